@@ -1,0 +1,96 @@
+# Project-wide build helpers.
+#
+# Sources: every .cpp under a folder belongs to the target, except that files
+# ending in _win.cpp build only for Windows and _linux.cpp only for Linux, and
+# files ending in _main.cpp are program entry points, never library members.
+
+add_library(volan_options INTERFACE)
+target_compile_options(volan_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+if(VOLAN_WERROR)
+  target_compile_options(volan_options INTERFACE -Werror)
+endif()
+if(VOLAN_SANITIZE)
+  target_compile_options(volan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(volan_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(WIN32)
+  target_link_options(volan_options INTERFACE -static -static-libgcc -static-libstdc++)
+  # GCC's mingw builds warn about format strings it cannot check against msvcrt.
+  target_compile_options(volan_options INTERFACE -Wno-format)
+endif()
+target_include_directories(volan_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
+
+# volan_sources(<out-var> <dir>...): the sources of the given folders for this platform.
+function(volan_sources out)
+  set(result "")
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    foreach(f ${found})
+      get_filename_component(stem ${f} NAME_WE)
+      if(stem MATCHES "_main$")
+        continue()
+      elseif(stem MATCHES "_win$" AND NOT WIN32)
+        continue()
+      elseif(stem MATCHES "_linux$" AND WIN32)
+        continue()
+      endif()
+      list(APPEND result ${f})
+    endforeach()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# volan_library(<name> DIRS <dir>... DEPS <target>...)
+function(volan_library name)
+  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
+  volan_sources(srcs ${A_DIRS})
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_link_libraries(${name} PUBLIC volan_options volan_headers volan_os Threads::Threads ${A_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE volan_options volan_headers volan_os Threads::Threads ${A_DEPS})
+  endif()
+endfunction()
+
+# volan_gtest(<name> SOURCES <file>... LIBS <target>... [LINUX_ONLY] [WINDOWS_ONLY]
+#             [LABELS <label>...] [TIMEOUT <s>])
+# Linux: one ctest case per gtest case. Windows x64: the whole executable runs
+# once under wine64 through scripts/wine-test.sh, which demands gtest's PASSED line.
+# Windows x86: built and linked only (no wine32 here).
+function(volan_gtest name)
+  cmake_parse_arguments(A "LINUX_ONLY;WINDOWS_ONLY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(A_LINUX_ONLY AND WIN32)
+    return()
+  endif()
+  if(A_WINDOWS_ONLY AND NOT WIN32)
+    return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE volan_options volan_headers volan_gtest ${A_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    VOLAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VOLAN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(NOT WIN32)
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "wine;${A_LABELS}")
+  endif()
+endfunction()
+
+# volan_subdirectories(): add every direct sub-folder that has a CMakeLists.txt.
+function(volan_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

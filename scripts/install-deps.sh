@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests use. Idempotent; quiet
+# when everything is already there.
+set -euo pipefail
+
+PKGS=(
+  # toolchains
+  build-essential cmake ninja-build ccache pkg-config python3 zip clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64
+  binutils-mingw-w64-i686 mingw-w64-tools
+  # test and bench libraries
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # header-only libraries shared by both targets
+  librapidxml-dev libstb-dev nlohmann-json3-dev libutfcpp-dev
+  # linux back ends
+  libcurl4-openssl-dev libssl-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+  libayatana-appindicator3-dev libnotify-dev fonts-noto-cjk
+  # the local service
+  libcpp-httplib-dev
+  # windows tests and GUI runs
+  wine64 xvfb x11-apps imagemagick
+  # tunnels and routes
+  openvpn iproute2 openssl iputils-ping procps psmisc curl
+)
+
+missing=()
+for p in "${PKGS[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if ! apt-get install -y -qq --no-install-recommends "${missing[@]}" >/tmp/volan-apt.log 2>&1; then
+  apt-get update -qq >/dev/null 2>&1 || true
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/tmp/volan-apt.log 2>&1 || {
+    tail -n 40 /tmp/volan-apt.log; exit 1; }
+fi

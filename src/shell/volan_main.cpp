@@ -1,0 +1,4 @@
+// Entry point of the client.
+#include "shell/app.h"
+
+int main() { return VolanMain(); }
