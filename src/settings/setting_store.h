@@ -1,0 +1,74 @@
+#pragma once
+// The one process-wide record of the "Setting" section of config.ini.
+//
+// Threads: loaded before any thread starts and saved after the message loop.
+// At run time fields are changed on the UI thread only, except the notice
+// stamps (notice worker) and username/password (sign-in window, before the
+// main window exists). Getters return copies.
+#include <string>
+#include <vector>
+
+enum class NoticeKind { Advertisement, Upgrade, Expiry };
+
+class SettingStore {
+ public:
+  // `file` is the settings file; the process-wide store uses the relative
+  // path config/config.ini (config\config.ini on Windows).
+  explicit SettingStore(std::string file);
+
+  void Load();
+  void Save() const;
+  const std::string& File() const { return file_; }
+
+  // One key of [Setting]; empty when missing or when it reads "not found".
+  std::string ReadSetting(const std::string& key) const;
+
+  std::string Source() const { return source_; }
+  std::string Refer() const { return refer_; }
+  std::string Username() const { return username_; }
+  std::string Password() const { return password_; }
+  std::string UseDns() const { return useDns_; }
+  std::string Language() const { return language_; }
+  std::string DefaultDns() const { return defaultDns_; }
+  std::string ProxyMode() const { return proxyMode_; }
+  std::string ProxyAddr() const { return proxyAddr_; }
+  std::string ProxyPort() const { return proxyPort_; }
+  std::string AdsNotifyDate() const { return adsNotifyDate_; }
+  std::string FreeNotifyDate() const { return freeNotifyDate_; }
+  std::string VipNotifyDate() const { return vipNotifyDate_; }
+  // The L2TP pre-shared key; a setting rather than a literal in the code.
+  std::string L2tpPsk() const;
+
+  // Flags: the field's leading integer (atoi) is non-zero.
+  bool AutoLogin() const;
+  bool RememberPw() const;
+  bool Reconn() const;
+  bool Hide() const;
+  bool Autorun() const;
+
+  // Memory only; "1" / "0".
+  void SetAutoLogin(bool on);
+  void SetRememberPw(bool on);
+  void SetReconn(bool on);
+  void SetHide(bool on);
+  void SetAutorun(bool on);
+  void SetUsername(const std::string& v) { username_ = v; }
+  void SetPassword(const std::string& v) { password_ = v; }
+  void SetUseDns(const std::string& v) { useDns_ = v; }
+  void SetLanguage(const std::string& v) { language_ = v; }
+
+  // Sets the stamp and writes that one key to the file at once.
+  void SaveNoticeStamp(NoticeKind kind, const std::string& text);
+
+  const std::vector<std::string>& DnsServerList() const { return dnsServerList_; }
+
+ private:
+  std::string file_;
+  std::string source_, refer_, username_, password_, autoLogin_, remberPw_, reconn_, hide_,
+      autorun_, proxyMode_, proxyAddr_, proxyPort_, language_, defaultDns_, useDns_,
+      adsNotifyDate_, freeNotifyDate_, vipNotifyDate_, l2tpPsk_;
+  std::vector<std::string> dnsServerList_;
+};
+
+// The process-wide store (loaded before the entry point, saved after it).
+SettingStore& Settings();

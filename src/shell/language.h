@@ -1,0 +1,16 @@
+#pragma once
+// UI texts by text id, from language/<code>.lng section [String].
+// Threads: loaded and read on the UI thread.
+#include <string>
+#include <string_view>
+
+// "cht" for locale 1028, "chs" for 2052, otherwise "eng".
+std::string GetSystemLanguage();
+// Writes [Setting] language=<system language> to ConfigDir()/config.ini.
+bool WriteDefaultLanguage();
+// Replaces the text table with the file of `code` (missing file: empty table).
+void LoadLanguage(const std::string& code);
+// The text of `id`, or `id` itself when the table has none.
+std::string GetLangText(std::string_view id);
+// The current language code.
+std::string CurrentLanguage();
