@@ -3,6 +3,7 @@
 // them (byte flips, truncations, repeats), so fuzz targets also run as tests.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
