@@ -26,3 +26,7 @@ endforeach()
 if(EXISTS ${SKIN})
   configure_file(${SKIN} ${DEST}/skin.dll COPYONLY)
 endif()
+# Loose files that belong beside the programs (e.g. skin/default/bg.dll).
+if(EXISTS ${SKIN}_extra)
+  file(COPY ${SKIN}_extra/ DESTINATION ${DEST})
+endif()
