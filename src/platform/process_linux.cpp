@@ -1,0 +1,157 @@
+#include "platform/process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+int PidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+bool PidfdSignal(int pidfd, int sig) {
+  return syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0;
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+std::optional<int> ChildProcess::Wait(int timeout_ms) {
+  if (exitCode_) return exitCode_;
+  if (!Valid()) return std::nullopt;
+  pollfd p{static_cast<int>(handle_), POLLIN, 0};
+  for (;;) {
+    int n = poll(&p, 1, timeout_ms < 0 ? -1 : timeout_ms);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    break;
+  }
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(static_cast<pid_t>(id_), &status, 0);
+  } while (r < 0 && errno == EINTR);
+  exitCode_ = r == static_cast<pid_t>(id_) ? DecodeStatus(status) : -1;
+  return exitCode_;
+}
+
+bool ChildProcess::SendTerminate() {
+  return Valid() && !exitCode_ && PidfdSignal(static_cast<int>(handle_), SIGTERM);
+}
+
+bool ChildProcess::Kill() {
+  return Valid() && !exitCode_ && PidfdSignal(static_cast<int>(handle_), SIGKILL);
+}
+
+void ChildProcess::Release() {
+  if (!Valid()) return;
+  int fd = static_cast<int>(handle_);
+  pid_t pid = static_cast<pid_t>(id_);
+  handle_ = PipeEnd::kNone;
+  if (exitCode_) {
+    ::close(fd);
+  } else {
+    // Nobody waits for it any more; collect its exit so it leaves no zombie.
+    std::thread([fd, pid] {
+      int status;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      ::close(fd);
+    }).detach();
+  }
+  id_ = 0;
+  exitCode_.reset();
+}
+
+ChildProcess StartHiddenChild(const std::string& commandLine, const ChildStdio& stdio,
+                              int* error) {
+  *error = 0;
+  std::vector<std::string> args = SplitCommandLine(commandLine);
+  if (args.empty() || args[0].empty()) {
+    *error = ENOENT;
+    return {};
+  }
+  // Like CreateProcess, a bare program name is found in the current folder
+  // before the search path.
+  std::string program = args[0];
+  bool search = false;
+  if (program.find('/') == std::string::npos) {
+    if (access(program.c_str(), X_OK) == 0)
+      program = "./" + program;
+    else
+      search = true;
+  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawnattr_init(&attr);
+  const PipeEnd* ends[3] = {stdio.in, stdio.out, stdio.err};
+  for (int target = 0; target < 3; ++target) {
+    const PipeEnd* e = ends[target];
+    if (e && e->Valid())
+      posix_spawn_file_actions_adddup2(&fa, static_cast<int>(e->Native()), target);
+    else
+      posix_spawn_file_actions_addopen(&fa, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY,
+                                       0);
+  }
+  // Nothing but the three standard descriptors crosses over.
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  // Own session: no controlling terminal, out of our process group's signals.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                      POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  int rc = search ? posix_spawnp(&pid, program.c_str(), &fa, &attr, argv.data(), environ)
+                  : posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) {
+    *error = rc;
+    return {};
+  }
+  int pidfd = PidfdOpen(pid);
+  if (pidfd < 0) {
+    // Cannot track it safely: stop it rather than leave an unmanaged child.
+    *error = errno;
+    kill(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+    return {};
+  }
+  fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+  return ChildProcess(pidfd, pid);
+}
+
+bool SetCurrentDir(const std::string& utf8) { return chdir(utf8.c_str()) == 0; }
+
+std::string CurrentDir() {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return {};
+  return buf;
+}
+
+}  // namespace platform

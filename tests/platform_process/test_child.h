@@ -1,0 +1,14 @@
+#pragma once
+// OS pieces of the test child program. Main thread of the child only.
+#include <string>
+
+// Blocks until asked to stop: Windows, the named event `name` (created here)
+// is signalled; Linux, SIGTERM arrives (never, after IgnoreStopSignal).
+void WaitForStop(const std::string& name);
+// Linux: SIGTERM is ignored from now on (as OpenVPN does at a prompt).
+void IgnoreStopSignal();
+bool StdinIsTerminal();
+// Linux: the descriptors open in this process, e.g. "0 1 2"; Windows: "".
+std::string OpenDescriptors();
+// Linux: whether this process leads its own session; Windows: true.
+bool OwnSession();
