@@ -45,24 +45,23 @@ struct Line {
 Line ParseLine(std::string_view text, size_t pos) {
   Line line;
   line.begin = pos;
-  size_t lf = text.find('\n', pos);
-  if (lf == std::string_view::npos) {
+  // CR LF, LF and a lone CR all end a line.
+  size_t brk = text.find_first_of("\r\n", pos);
+  if (brk == std::string_view::npos) {
     line.end = line.next = text.size();
   } else {
-    line.next = lf + 1;
-    line.end = (lf > pos && text[lf - 1] == '\r') ? lf - 1 : lf;
+    line.end = brk;
+    line.next = brk + ((text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n') ? 2 : 1);
   }
   std::string_view body = Trim(text.substr(pos, line.end - pos));
   if (body.empty()) {
     line.kind = Kind::Blank;
   } else if (body.front() == ';') {
     line.kind = Kind::Comment;
-  } else if (body.front() == '[') {
+  } else if (body.front() == '[' && body.find(']') != std::string_view::npos) {
+    // A '[' line without ']' is no header: it reads as a bare key.
     line.kind = Kind::Section;
-    std::string_view inner = body.substr(1);
-    size_t close = inner.rfind(']');
-    if (close != std::string_view::npos) inner = inner.substr(0, close);
-    line.name = Trim(inner);
+    line.name = Trim(body.substr(1, body.rfind(']') - 1));
   } else {
     line.kind = Kind::Key;
     size_t eq = body.find('=');
@@ -108,15 +107,18 @@ SectionSpan FindSection(std::string_view text, std::string_view section) {
   return span;
 }
 
+// The line ending new lines get: LF when the text's first line ends in a
+// lone LF, else CR LF.
 std::string Newline(std::string_view text) {
-  size_t lf = text.find('\n');
-  if (lf == std::string_view::npos) return "\r\n";
-  return (lf > 0 && text[lf - 1] == '\r') ? "\r\n" : "\n";
+  size_t brk = text.find_first_of("\r\n");
+  return (brk != std::string_view::npos && text[brk] == '\n') ? "\n" : "\r\n";
 }
+
+bool EndsLine(char c) { return c == '\n' || c == '\r'; }
 
 // Appends `piece` to `out`, first ending an unterminated last line.
 void AppendLines(std::string& out, std::string_view piece, const std::string& nl) {
-  if (!out.empty() && out.back() != '\n') out += nl;
+  if (!out.empty() && !EndsLine(out.back())) out += nl;
   out += piece;
 }
 
@@ -223,6 +225,7 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
     Line line = ParseLine(text, pos);
     pos = line.next;
     if (line.kind != Kind::Key || !SameName(UpToNul(line.name), want)) continue;
+    if (!line.hasValue) return std::nullopt;  // a bare line hides later ones of that name
     std::string_view v = UpToNul(line.value);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
       v = v.substr(1, v.size() - 2);
@@ -301,7 +304,7 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
   }
   if (!value) return out;
   std::string add = std::string(key) + "=" + std::string(*value) + nl;
-  if (insertAt > 0 && out[insertAt - 1] != '\n') add = nl + add;
+  if (insertAt > 0 && !EndsLine(out[insertAt - 1])) add = nl + add;
   out.insert(insertAt, add);
   return out;
 }
@@ -311,7 +314,9 @@ std::string ReplaceSection(std::string_view text, std::string_view section,
   std::string out(text);
   std::string nl = Newline(text);
   std::string body;
-  for (const std::string& e : entries) body += e + nl;
+  for (const std::string& e : entries) {
+    if (e.find('=') != std::string::npos) body += e + nl;  // the OS drops the others
+  }
   SectionSpan span = FindSection(text, section);
   if (!span.found) {
     AppendLines(out, "[" + std::string(section) + "]" + nl + body, nl);
@@ -324,7 +329,7 @@ std::string ReplaceSection(std::string_view text, std::string_view section,
     pos = line.next;
     if (line.kind != Kind::Blank) bodyEnd = line.next;
   }
-  if (span.bodyBegin == text.size() && !text.empty() && text.back() != '\n') body = nl + body;
+  if (span.bodyBegin == text.size() && !text.empty() && !EndsLine(text.back())) body = nl + body;
   out.replace(span.bodyBegin, bodyEnd - span.bodyBegin, body);
   return out;
 }
