@@ -30,3 +30,8 @@ std::string EncodeUrlValue(std::string_view plain);
 // non-empty text that does not contain `marker`. Returns the stored text.
 std::optional<std::string> ReadStoredUrl(const std::string& iniFile, std::string_view key,
                                          std::string_view marker, size_t bufferChars);
+
+// ReadStoredUrl then DecodeUrlValue into `target`; an absent value leaves
+// `target` as it was. Returns whether the value was present.
+bool LoadUrlInto(const std::string& iniFile, std::string_view key, std::string_view marker,
+                 size_t bufferChars, std::string& target);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/base64.h"
+
 enum class NoticeKind { Advertisement, Upgrade, Expiry };
 
 class SettingStore {
@@ -16,11 +18,16 @@ class SettingStore {
   // path config/config.ini (config\config.ini on Windows).
   explicit SettingStore(std::string file);
 
+  // Reads every key (a missing one gives an empty field), recovers the
+  // password and splits defaultdns into DnsServerList().
   void Load();
+  // Writes the keys back in their fixed order; source, refer and l2tp_psk
+  // are never written. Write failures are ignored.
   void Save() const;
   const std::string& File() const { return file_; }
 
   // One key of [Setting]; empty when missing or when it reads "not found".
+  // Values longer than 1023 bytes are cut there, as the OS call cuts them.
   std::string ReadSetting(const std::string& key) const;
 
   std::string Source() const { return source_; }
@@ -36,10 +43,11 @@ class SettingStore {
   std::string AdsNotifyDate() const { return adsNotifyDate_; }
   std::string FreeNotifyDate() const { return freeNotifyDate_; }
   std::string VipNotifyDate() const { return vipNotifyDate_; }
-  // The L2TP pre-shared key; a setting rather than a literal in the code.
+  // The L2TP pre-shared key ("l2tp_psk"; "quorv" when missing or empty).
   std::string L2tpPsk() const;
 
-  // Flags: the field's leading integer (atoi) is non-zero.
+  // Flags: the field's leading decimal integer is non-zero ("1", "2" on;
+  // "0", "", "x" off).
   bool AutoLogin() const;
   bool RememberPw() const;
   bool Reconn() const;
@@ -62,13 +70,27 @@ class SettingStore {
 
   const std::vector<std::string>& DnsServerList() const { return dnsServerList_; }
 
+  // Empties every field and the DNS list (the process-wide store does this
+  // after its final save).
+  void Clear();
+
  private:
+  // The stored form of the password: Base64 of the protected bytes, or
+  // empty when the password is not to be remembered.
+  std::string StoredPassword() const;
+
   std::string file_;
   std::string source_, refer_, username_, password_, autoLogin_, remberPw_, reconn_, hide_,
       autorun_, proxyMode_, proxyAddr_, proxyPort_, language_, defaultDns_, useDns_,
       adsNotifyDate_, freeNotifyDate_, vipNotifyDate_, l2tpPsk_;
   std::vector<std::string> dnsServerList_;
+  Base64 codec_;
 };
 
-// The process-wide store (loaded before the entry point, saved after it).
+// Splits a comma-separated list: every comma ends an entry and the rest
+// after the last comma is always a last entry ("" gives one empty entry).
+std::vector<std::string> SplitDnsList(const std::string& text);
+
+// The process-wide store: loaded from the relative path config/config.ini
+// before main runs, saved back after main returns.
 SettingStore& Settings();

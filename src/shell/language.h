@@ -5,6 +5,8 @@
 #include <string_view>
 
 // "cht" for locale 1028, "chs" for 2052, otherwise "eng".
+std::string LanguageForLocale(unsigned long lcid);
+// LanguageForLocale of the system default locale.
 std::string GetSystemLanguage();
 // Writes [Setting] language=<system language> to ConfigDir()/config.ini.
 bool WriteDefaultLanguage();
@@ -12,5 +14,6 @@ bool WriteDefaultLanguage();
 void LoadLanguage(const std::string& code);
 // The text of `id`, or `id` itself when the table has none.
 std::string GetLangText(std::string_view id);
-// The current language code.
+// The current language code and its file (LanguageDir() + code + ".lng").
 std::string CurrentLanguage();
+std::string CurrentLanguageFile();

@@ -1,6 +1,5 @@
 #include "shell/log.h"
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -13,18 +12,27 @@ std::mutex& LogLock() {
   static std::mutex m;
   return m;
 }
+
+// The file ResetLog started; empty while no log has been started (e.g. the
+// config folder could not be created), so nothing is written then.
+std::string& StartedFile() {
+  static std::string file;
+  return file;
+}
 }  // namespace
 
 void ResetLog() {
   std::lock_guard<std::mutex> lock(LogLock());
+  if (LogFile().empty()) return;
+  StartedFile() = LogFile();
   platform::WriteFileBytes(LogFile(), "\xEF\xBB\xBF");
 }
 
 void WriteLog(std::string_view text) {
   if (text.empty()) return;
   std::lock_guard<std::mutex> lock(LogLock());
+  if (StartedFile().empty() || StartedFile() != LogFile()) return;
   std::string line(text);
   if (line.back() != '\n') line.push_back('\n');
-  if (LogFile().empty()) return;
   platform::AppendFileBytes(LogFile(), line);
 }

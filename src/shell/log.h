@@ -3,8 +3,11 @@
 // emptied at every start, one line per WriteLog call, no time stamp.
 #include <string_view>
 
-// Truncates LogFile() and writes the BOM. Call once at start (UI thread).
+// Truncates LogFile() and writes the BOM; from then on WriteLog appends to
+// it. Call at start (UI thread).
 void ResetLog();
-// Appends text plus "\n" (unless it already ends in one). Empty text writes
-// nothing; a file that cannot be opened drops the line. Any thread.
+// Appends text plus "\n" (unless it already ends in one), under the one
+// process-wide log lock. Empty text writes nothing; before ResetLog started
+// the log, or when the file cannot be opened, the line is dropped.
+// Any thread.
 void WriteLog(std::string_view text);
