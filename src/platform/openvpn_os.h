@@ -1,0 +1,31 @@
+#pragma once
+// The parts of running OpenVPN that differ between systems. Any thread.
+#include <string>
+
+namespace platform {
+
+// The named event OpenVPN watches on Windows (its --service option).
+inline constexpr char kOpenVpnExitEvent[] = "volanacc_exit_event";
+
+enum class TunnelAdapterKind {
+  TapDriver,  // Windows: TAP adapters of a driver, listed by OpenVPN and
+              // installed with tapinstall.exe
+  KernelTun,  // Linux: the kernel's tun device; nothing to install
+};
+TunnelAdapterKind AdapterKind();
+
+// KernelTun: whether the tun device opens for reading and writing now.
+bool KernelTunUsable();
+
+// True on 64-bit Windows, whichever build of the program runs.
+bool Is64BitWindows();
+
+// The OpenVPN start, run with the OpenVPN folder `openVpnDir` as current
+// directory: the command line, and the file that must exist in that folder.
+struct OpenVpnLaunch {
+  std::string commandLine;
+  std::string requiredFile;
+};
+OpenVpnLaunch OpenVpnLaunchCommand(const std::string& openVpnDir);
+
+}  // namespace platform

@@ -1,0 +1,262 @@
+#include "vpn/open_vpner.h"
+
+#include <chrono>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "platform/fs.h"
+#include "platform/text.h"
+#include "settings/setting_store.h"
+#include "shell/log.h"
+#include "shell/paths.h"
+#include "vpn/openvpn_config.h"
+
+std::atomic<OpenVpner*> OpenVpner::s_pInstance{nullptr};
+
+namespace {
+
+// Far beyond any real template; a larger file is refused rather than cut.
+constexpr std::uintmax_t kMaxTemplate = 1u << 20;
+// Each prompt answer is the text, CR LF and a terminating zero in 128 bytes
+// at OpenVPN's end.
+constexpr std::size_t kMaxAnswer = 125;
+// How long Destroy waits for a running attempt to wind down.
+constexpr auto kDestroyWait = std::chrono::seconds(15);
+
+// An answer ends at its CR LF: one with a line break or NUL inside, or one
+// OpenVPN would cut, would leave it waiting at a prompt or answer it wrongly.
+bool UsableAnswer(const std::string& text) {
+  return text.size() <= kMaxAnswer && text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+// Text mode: the template's CR LF line ends read as LF.
+std::string DropCarriageReturns(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+OpenVpner::OpenVpner() : OpenVpner(MakeOpenVpnHost()) {}
+
+OpenVpner::OpenVpner(std::unique_ptr<OpenVpnHost> host) : host_(std::move(host)) {
+  s_pInstance = this;
+}
+
+OpenVpner::~OpenVpner() {
+  OpenVpner* self = this;
+  s_pInstance.compare_exchange_strong(self, nullptr);
+  // A worker still running would outlive the object: ask OpenVPN to stop and
+  // give the workers time to see it end.
+  std::unique_lock<std::mutex> hold(workersLock_);
+  if (workers_ > 0) {
+    connectMark = Mark::False;
+    host_->SignalExit();
+    workersDone_.wait_for(hold, kDestroyWait, [this] { return workers_ == 0; });
+  }
+}
+
+void OpenVpner::Destroy() { delete this; }
+
+void OpenVpner::StartWorker(void (*body)()) {
+  {
+    std::lock_guard<std::mutex> hold(workersLock_);
+    ++workers_;
+  }
+  try {
+    std::thread([this, body] {
+      body();
+      WorkerDone();
+    }).detach();
+  } catch (const std::system_error&) {
+    WorkerDone();  // no thread, no attempt, no event
+  }
+}
+
+void OpenVpner::WorkerDone() {
+  std::lock_guard<std::mutex> hold(workersLock_);
+  --workers_;
+  workersDone_.notify_all();
+}
+
+void OpenVpner::Connect() { StartWorker(&OpenVpnConnectThread); }
+
+void OpenVpner::Disconnect() { StartWorker(&OpenVpnDisconnectThread); }
+
+void OpenVpner::OpenVpnConnectThread() {
+  OpenVpner* self = s_pInstance;
+  if (!self) return;
+  self->CheckTapAdapter();
+  if (!self->tapReady) {
+    self->SetState(STATE_FAILED, EV_FAILED, "str_tap_failed");
+    return;
+  }
+  self->SetState(STATE_CONNECTING, EV_PROGRESS, "str_connecting");
+  if (!self->StartOpenVpn()) self->SetState(STATE_FAILED, EV_FAILED, "str_connect_failed");
+}
+
+void OpenVpner::OpenVpnDisconnectThread() {
+  OpenVpner* self = s_pInstance;
+  if (!self) return;
+  self->connectMark = Mark::False;
+  self->StopOpenVpn();
+}
+
+void OpenVpner::CheckTapAdapter() {
+  switch (host_->FindAdapter()) {
+    case OpenVpnHost::Adapter::Unknown:
+      return;  // tapReady keeps what it was
+    case OpenVpnHost::Adapter::Present:
+      tapReady = true;
+      return;
+    case OpenVpnHost::Adapter::Missing:
+      break;
+  }
+  if (!host_->CanInstallDriver()) {
+    tapReady = false;
+    return;
+  }
+  SetState(STATE_CONNECTING, EV_PROGRESS, "str_tap_installing");
+  switch (host_->InstallDriver()) {
+    case OpenVpnHost::Install::NotStarted:
+      return;
+    case OpenVpnHost::Install::Installed:
+      tapReady = true;
+      SetState(STATE_CONNECTING, EV_PROGRESS, "str_tap_ok");
+      return;
+    case OpenVpnHost::Install::Failed:
+      tapReady = false;
+      // Only progress here; the connect thread reports the failure.
+      SetState(STATE_CONNECTING, EV_PROGRESS, "str_tap_failed");
+      return;
+  }
+}
+
+bool OpenVpner::WriteClientConfig() {
+  // Both come from the service and end up in a file OpenVPN obeys.
+  if (!openvpn::IsDottedIpv4(serverAddress) || !openvpn::IsPortNumber(servicePort)) {
+    WriteLog("OVPN节点地址或端口无效");
+    return false;
+  }
+  const std::string templatePath = OpenVpnDir() + "template.ovpn";
+  if (!platform::PathExists(templatePath)) return false;
+  std::optional<std::string> text = platform::ReadFileBytes(templatePath, kMaxTemplate + 1);
+  if (!text || text->size() > kMaxTemplate) return false;
+  std::string client =
+      openvpn::EditClientConfig(DropCarriageReturns(*text), vpnType,
+                                platform::Utf8ToAnsi(serverAddress), platform::Utf8ToAnsi(servicePort));
+  client += '\n';
+  return platform::WriteFileBytes(OpenVpnDir() + "client.ovpn", client);
+}
+
+bool OpenVpner::StartFailed() {
+  // The set applied before the start would otherwise stay until some later
+  // connection ends.
+  if (routeType == 0) host_->DeleteRoute();
+  return false;
+}
+
+bool OpenVpner::StartOpenVpn() {
+  if (routeType == 0) host_->AddRoute(0);
+  if (!WriteClientConfig()) return StartFailed();
+  const std::string username = Settings().Username();
+  const std::string password = Settings().Password();
+  if (!UsableAnswer(username) || !UsableAnswer(password)) {
+    WriteLog("OVPN用户名或密码无法作答");
+    return StartFailed();
+  }
+  std::unique_ptr<OpenVpnChild> child = host_->StartOpenVpn();
+  if (!child) {
+    WriteLog("创建进程出错");
+    return StartFailed();
+  }
+  inactivityCount = 0;
+  scanner_.Reset();
+  AppendOpenVpnLog("Openvpn Connect...", true);
+  std::string chunk;
+  while (child->ReadOutput(&chunk)) {
+    scanner_.Feed(chunk);
+    // Prompt pieces are answered, never logged: the answers are secrets and
+    // the prompts are not OpenVPN's report.
+    if (scanner_.Seen("Enter Auth Username:")) {
+      child->Answer(username + "\r\n");
+    } else if (scanner_.Seen("Enter Auth Password:")) {
+      child->Answer(password + "\r\n");
+      child->CloseInput();
+    } else {
+      ScanOutput();
+      AppendOpenVpnLog(chunk, false);
+    }
+  }
+  // Collect OpenVPN before telling anyone, so a reconnect never meets it.
+  child.reset();
+  OnOpenVpnExit();
+  return true;
+}
+
+void OpenVpner::OnOpenVpnOutput(std::string_view chunk) {
+  scanner_.Feed(chunk);
+  ScanOutput();
+}
+
+void OpenVpner::ScanOutput() {
+  if (scanner_.Seen("Initialization Sequence Completed")) {
+    inactivityCount = 0;
+    if (routeType == 1) host_->AddRoute(1);
+    SetState(STATE_CONNECTED, EV_CONNECTED, "str_connect_ok");
+    connectMark = Mark::True;
+  } else if (scanner_.Seen("error") || scanner_.Seen("Error")) {
+    StopOpenVpn();
+  } else if (scanner_.Seen("Inactivity timeout")) {
+    if (++inactivityCount >= 3) StopOpenVpn();
+  }
+}
+
+void OpenVpner::StopOpenVpn() {
+  if (connectMark == Mark::False) SetState(STATE_DISCONNECTING, EV_DISCONNECTING, "str_disconnecing");
+  host_->SignalExit();
+}
+
+void OpenVpner::OnOpenVpnExit() {
+  if (routeType == 0) host_->DeleteRoute();
+  const Mark mark = connectMark;
+  const int now = state;
+  if (mark == Mark::False && (now == STATE_CONNECTED || now == STATE_DISCONNECTING)) {
+    SetState(STATE_IDLE, EV_DISCONNECTED, "");
+    WriteLog("OVPN手动断开");
+  } else if (mark == Mark::True) {
+    SetState(STATE_IDLE, EV_DROPPED, "");
+    WriteLog("OVPN异常断开");
+  } else {
+    SetState(STATE_FAILED, EV_FAILED, "str_connect_failed");
+    WriteLog("OVPN连接失败");
+  }
+  inactivityCount = 0;
+  connectMark = Mark::None;
+}
+
+void OpenVpner::AppendOpenVpnLog(std::string_view bytes, bool fresh) {
+  const std::string path = ExeDir() + "openvpn.log";
+  if (fresh)
+    platform::WriteFileBytes(path, bytes);
+  else
+    platform::AppendFileBytes(path, bytes);
+}
+
+std::string OpenVpner::ConnectMark() const {
+  switch (connectMark.load()) {
+    case Mark::True:
+      return "true";
+    case Mark::False:
+      return "false";
+    case Mark::None:
+      break;
+  }
+  return "";
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The OpenVPN connector (protocols 2 to 5). A connection attempt checks the
+// virtual adapter, writes "client.ovpn" from "template.ovpn", runs OpenVPN,
+// answers its user-name and password prompts from the settings, watches its
+// output for the start-completed, error and inactivity markers, copies the
+// output to "openvpn.log" and reports every step through SetState.
+//
+// Threads: Connect, Disconnect and SetServer on the UI thread. The connect
+// thread owns the attempt: CheckTapAdapter, WriteClientConfig, StartOpenVpn
+// with its reading loop, OnOpenVpnOutput and OnOpenVpnExit. The disconnect
+// thread only sets connectMark and calls StopOpenVpn, which the connect
+// thread also calls.
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "vpn/connector.h"
+#include "vpn/openvpn_host.h"
+#include "vpn/openvpn_markers.h"
+
+class OpenVpner : public Connector {
+ public:
+  // With the host of this system.
+  OpenVpner();
+  // With a given host (tests).
+  explicit OpenVpner(std::unique_ptr<OpenVpnHost> host);
+
+  void Destroy() override;
+  void Connect() override;
+  void Disconnect() override;
+
+  // Thread bodies; they work on s_pInstance and do nothing when it is null.
+  static void OpenVpnConnectThread();
+  static void OpenVpnDisconnectThread();
+
+  // Sets tapReady; may report (1, 2, "str_tap_installing") and then
+  // "str_tap_ok" or "str_tap_failed".
+  void CheckTapAdapter();
+  // True when "client.ovpn" was written. False, and nothing written, for a
+  // missing or unreadable template, an address that is no dotted IPv4
+  // address or a port that is no number.
+  bool WriteClientConfig();
+  // False when OpenVPN could not be started; otherwise true once it ended.
+  bool StartOpenVpn();
+  // One piece of OpenVPN's output (not a prompt).
+  void OnOpenVpnOutput(std::string_view chunk);
+  // Reports the disconnect when the user asked for it, then tells OpenVPN
+  // to stop; without a running OpenVPN nothing further happens.
+  void StopOpenVpn();
+  // OpenVPN has ended: withdraws the route set and reports the outcome.
+  void OnOpenVpnExit();
+  // Writes to "openvpn.log" beside the program, starting afresh or appending.
+  static void AppendOpenVpnLog(std::string_view bytes, bool fresh);
+
+  // "" while an attempt is under way or nothing ran, "true" once OpenVPN
+  // completed its start, "false" after the user's Disconnect.
+  std::string ConnectMark() const;
+
+  static std::atomic<OpenVpner*> s_pInstance;
+
+  enum class Mark { None, True, False };
+  std::atomic<Mark> connectMark{Mark::None};
+  int inactivityCount = 0;  // "Inactivity timeout" reports of this OpenVPN
+  bool tapReady = false;
+
+ protected:
+  ~OpenVpner() override;
+
+ private:
+  void ScanOutput();
+  bool StartFailed();
+  void StartWorker(void (*body)());
+  void WorkerDone();
+
+  std::unique_ptr<OpenVpnHost> host_;
+  openvpn::MarkerScanner scanner_;
+  std::mutex workersLock_;
+  std::condition_variable workersDone_;
+  int workers_ = 0;
+};
