@@ -248,6 +248,8 @@ std::vector<std::string> SectionEntries(std::string_view text, std::string_view 
       entry += '=';
       entry += UpToNul(line.value);
     }
+    // An empty entry would read as the end of the OS's NUL-separated list.
+    if (entry.empty()) break;
     out.push_back(std::move(entry));
   }
   return out;
