@@ -2,8 +2,20 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "platform/text.h"
+
+std::string TodayText() {
+  // localtime hands back a shared buffer; callers come from the UI thread
+  // and the notice worker.
+  static std::mutex lock;
+  const std::time_t now = std::time(nullptr);
+  char buf[64] = {};
+  std::lock_guard<std::mutex> guard(lock);
+  if (const std::tm* local = std::localtime(&now)) std::strftime(buf, sizeof buf, "%Y-%m-%d", local);
+  return buf;
+}
 
 int64_t ParseDateTime(std::string_view text) {
   // sscanf needs a terminated string; the texts are short dates.

@@ -1,0 +1,39 @@
+#include "settings/password_form.h"
+
+#include <optional>
+
+#include "platform/text.h"
+#include "shell/base64.h"
+
+namespace {
+std::string WithoutLineBreaks(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c != '\r' && c != '\n') out += c;
+  }
+  return out;
+}
+
+// Until the platform's per-user protection is linked in, nothing can be
+// protected: no password is remembered rather than one in clear.
+std::optional<std::string> Protect(const std::string&) { return std::nullopt; }
+std::optional<std::string> Unprotect(const std::string&) { return std::nullopt; }
+}  // namespace
+
+std::string SealPassword(const std::string& plain, const Base64& codec) {
+  if (plain.empty()) return {};
+  std::optional<std::string> sealed = Protect(plain);
+  if (!sealed) return {};
+  // The encoder breaks lines every 76 characters; an INI value is one line.
+  return WithoutLineBreaks(codec.Encode(*sealed));
+}
+
+std::string UnsealPassword(const std::string& stored, const Base64& codec) {
+  const std::string raw = codec.Decode(stored);
+  if (raw.empty()) return {};
+  if (std::optional<std::string> plain = Unprotect(raw)) return *plain;
+  // Old plain Base64: the bytes are the password in the system code page,
+  // read as a terminated text.
+  return platform::AnsiToUtf8(raw.substr(0, raw.find('\0')));
+}

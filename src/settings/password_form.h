@@ -1,0 +1,15 @@
+#pragma once
+// The password's form in config.ini: Base64 of the bytes the platform's
+// per-user protection made from it, never the plain text or plain Base64.
+// Any thread (the store calls it at load and save).
+#include <string>
+
+class Base64;
+
+// Stored text for `plain`; empty when it cannot be protected (the password
+// is then simply not remembered).
+std::string SealPassword(const std::string& plain, const Base64& codec);
+
+// The password from a stored text. A text that does not unprotect is taken
+// as an old plain-Base64 password and decoded as such.
+std::string UnsealPassword(const std::string& stored, const Base64& codec);

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "platform/ini.h"
+#include "settings/setting_store.h"
+#include "shell/temp_dir.h"
+
+namespace {
+
+using platform::IniEncoding;
+
+class SettingStoreTest : public ::testing::Test {
+ protected:
+  std::string Ini() const { return dir_.File("config.ini"); }
+  void WriteIni(const std::string& body) { ASSERT_TRUE(platform::WriteFileBytes(Ini(), body)); }
+  // The value on disk, "<absent>" when the key is missing.
+  std::string OnDisk(const std::string& key) const {
+    return platform::IniReadString(Ini(), "Setting", key, "<absent>", 4096, IniEncoding::Ansi);
+  }
+  SettingStore Loaded() const {
+    SettingStore s(Ini());
+    s.Load();
+    return s;
+  }
+  TempDir dir_;
+};
+
+TEST_F(SettingStoreTest, EmptySectionGivesEmptyFields) {
+  for (const char* body : {"[Setting]\r\n", "", "[Other]\r\nusername=x\r\n"}) {
+    WriteIni(body);
+    SettingStore s = Loaded();
+    EXPECT_EQ(s.Username(), "");
+    EXPECT_EQ(s.Password(), "");
+    EXPECT_EQ(s.Source(), "");
+    EXPECT_EQ(s.UseDns(), "");
+    EXPECT_EQ(s.Language(), "");
+    EXPECT_EQ(s.AdsNotifyDate(), "");
+    EXPECT_FALSE(s.AutoLogin() || s.RememberPw() || s.Reconn() || s.Hide() || s.Autorun());
+    EXPECT_EQ(s.DnsServerList(), std::vector<std::string>{""});
+    EXPECT_EQ(s.L2tpPsk(), "quorv");
+  }
+  SettingStore missing(dir_.File("none.ini"));
+  missing.Load();
+  EXPECT_EQ(missing.Username(), "");
+  EXPECT_EQ(missing.DnsServerList(), std::vector<std::string>{""});
+}
+
+TEST_F(SettingStoreTest, FlagsReadTheLeadingInteger) {
+  struct Case {
+    const char* text;
+    bool on;
+  };
+  const Case cases[] = {{"1", true},   {"2", true},    {"0", false},  {"", false},
+                        {"x", false},  {"00", false},  {"-1", true},  {"3x", true},
+                        {"0x1", false}, {"+0", false}, {"18446744073709551616", true}};
+  for (const Case& c : cases) {
+    WriteIni(std::string("[Setting]\r\nauto_login=") + c.text + "\r\nrember_pw=" + c.text +
+             "\r\nreconn=" + c.text + "\r\nhide=" + c.text + "\r\nautorun=" + c.text + "\r\n");
+    SettingStore s = Loaded();
+    EXPECT_EQ(s.AutoLogin(), c.on) << c.text;
+    EXPECT_EQ(s.RememberPw(), c.on) << c.text;
+    EXPECT_EQ(s.Reconn(), c.on) << c.text;
+    EXPECT_EQ(s.Hide(), c.on) << c.text;
+    EXPECT_EQ(s.Autorun(), c.on) << c.text;
+  }
+  SettingStore s(Ini());
+  s.SetAutoLogin(true);
+  s.SetHide(false);
+  s.Save();
+  EXPECT_EQ(OnDisk("auto_login"), "1");
+  EXPECT_EQ(OnDisk("hide"), "0");
+}
+
+TEST_F(SettingStoreTest, DnsListSplitsAtEveryComma) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> list;
+  };
+  const Case cases[] = {
+      {"", {""}},
+      {"8.8.8.8", {"8.8.8.8"}},
+      {"8.8.8.8,114.114.114.114", {"8.8.8.8", "114.114.114.114"}},
+      {"a,,b", {"a", "", "b"}},
+      {"a,", {"a", ""}},
+      {",", {"", ""}},
+      {",a", {"", "a"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitDnsList(c.text), c.list) << c.text;
+    WriteIni("[Setting]\r\ndefaultdns=" + c.text + "\r\n");
+    SettingStore s = Loaded();
+    EXPECT_EQ(s.DnsServerList(), c.list) << c.text;
+    EXPECT_EQ(s.DefaultDns(), c.text);
+  }
+}
+
+TEST_F(SettingStoreTest, RoundTripKeepsEveryKey) {
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {"username", "alice"},          {"auto_login", "1"},
+      {"rember_pw", "0"},             {"reconn", "2"},
+      {"hide", "x"},                  {"autorun", "0"},
+      {"proxy_mode", "http"},         {"proxy_addr", "127.0.0.1"},
+      {"proxy_port", "8080"},         {"language", "chs"},
+      {"defaultdns", "1.1.1.1,,9.9.9.9,"}, {"use_dns", "true"},
+      {"ads_notify_date", "2026-12-01"}, {"free_notify_date", ""},
+      {"vip_notify_date", "2026-12-13"}};
+  std::string body = "[Setting]\r\nsource=web\r\nrefer=friend\r\n";
+  for (const auto& [k, v] : keys) body += k + "=" + v + "\r\n";
+  WriteIni(body);
+  SettingStore s = Loaded();
+  EXPECT_EQ(s.Source(), "web");
+  EXPECT_EQ(s.Refer(), "friend");
+  EXPECT_EQ(s.ProxyPort(), "8080");
+  s.Save();
+  for (const auto& [k, v] : keys) EXPECT_EQ(OnDisk(k), v) << k;
+  EXPECT_EQ(OnDisk("source"), "web");
+  EXPECT_EQ(OnDisk("refer"), "friend");
+}
+
+TEST_F(SettingStoreTest, SaveWritesTheKeysInOrderButNeverSourceOrRefer) {
+  SettingStore s(Ini());
+  s.Save();
+  const std::string bytes = platform::ReadFileBytes(Ini()).value_or("");
+  const char* order[] = {"username=", "password=", "auto_login=", "rember_pw=", "reconn=",
+                         "hide=", "autorun=", "proxy_mode=", "proxy_addr=", "proxy_port=",
+                         "language=", "defaultdns=", "use_dns=", "ads_notify_date=",
+                         "free_notify_date=", "vip_notify_date="};
+  size_t last = 0;
+  for (const char* key : order) {
+    const size_t at = bytes.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    EXPECT_GT(at, last) << key;
+    last = at;
+  }
+  // Empty fields leave the keys present and empty.
+  EXPECT_EQ(OnDisk("username"), "");
+  EXPECT_EQ(OnDisk("source"), "<absent>");
+  EXPECT_EQ(OnDisk("refer"), "<absent>");
+  EXPECT_EQ(OnDisk("l2tp_psk"), "<absent>");
+}
+
+TEST_F(SettingStoreTest, NoticeStampsAreOnDiskAtOnce) {
+  WriteIni("[Setting]\r\nusername=bob\r\nads_notify_date=old\r\n");
+  SettingStore s = Loaded();
+  s.SetUsername("changed in memory");
+  struct Case {
+    NoticeKind kind;
+    const char* key;
+    const char* text;
+  };
+  const Case cases[] = {{NoticeKind::Advertisement, "ads_notify_date", "2026-12-13"},
+                        {NoticeKind::Upgrade, "free_notify_date", "2026-12-14"},
+                        {NoticeKind::Expiry, "vip_notify_date", "2026-12-15"}};
+  for (const Case& c : cases) {
+    s.SaveNoticeStamp(c.kind, c.text);
+    EXPECT_EQ(OnDisk(c.key), c.text);
+  }
+  EXPECT_EQ(s.AdsNotifyDate(), "2026-12-13");
+  EXPECT_EQ(s.FreeNotifyDate(), "2026-12-14");
+  EXPECT_EQ(s.VipNotifyDate(), "2026-12-15");
+  // Only the stamp itself went to the file.
+  EXPECT_EQ(OnDisk("username"), "bob");
+}
+
+TEST_F(SettingStoreTest, NotFoundAndOverlongValues) {
+  WriteIni("[Setting]\r\nusername=not found\r\nproxy_addr=" + std::string(2000, 'a') +
+           "\r\nl2tp_psk=secret\r\n");
+  SettingStore s = Loaded();
+  EXPECT_EQ(s.Username(), "");
+  EXPECT_EQ(s.ReadSetting("username"), "");
+  EXPECT_EQ(s.ReadSetting("missing"), "");
+  // Read as the OS call cuts it: 1023 bytes.
+  EXPECT_EQ(s.ProxyAddr(), std::string(1023, 'a'));
+  EXPECT_EQ(s.L2tpPsk(), "secret");
+}
+
+TEST_F(SettingStoreTest, PasswordIsNotRememberedUnlessRemberPwIsExactlyOne) {
+  for (const char* flag : {"0", "", "x", "2", "01"}) {
+    WriteIni(std::string("[Setting]\r\nrember_pw=") + flag + "\r\n");
+    SettingStore s = Loaded();
+    s.SetPassword("typed while running");
+    s.Save();
+    EXPECT_EQ(OnDisk("password"), "") << flag;
+  }
+}
+
+TEST_F(SettingStoreTest, LegacyPlainBase64PasswordIsRead) {
+  // "cGFzc3dvcmQ=" is plain Base64 of "password", as old versions stored it.
+  WriteIni("[Setting]\r\nrember_pw=1\r\npassword=cGFzc3dvcmQ=\r\n");
+  EXPECT_EQ(Loaded().Password(), "password");
+}
+
+TEST_F(SettingStoreTest, BrokenFilesLoadWhatTheyCan) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 131) & 0xFF);
+  const std::string cases[] = {
+      binary + "\r\n[Setting]\r\nusername=bob\r\n",
+      "[Setting]\r\nusername=bob\r\n[Setting\r\n=\r\n==\r\nno equals\r\n\r\n" + binary,
+      "[Setting]\r\nusername=bob\r\n" + std::string(1 << 20, 'z'),
+      "[Setting]\nusername=bob\npassword=%%%%\n",
+  };
+  for (const std::string& body : cases) {
+    WriteIni(body);
+    SettingStore s = Loaded();
+    EXPECT_EQ(s.Username(), "bob");
+    s.Save();
+    EXPECT_EQ(OnDisk("username"), "bob");
+  }
+}
+
+}  // namespace
