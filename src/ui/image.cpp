@@ -1,0 +1,46 @@
+#include "ui/image.h"
+
+#include <climits>
+
+// The one place stb_image's implementation is compiled (it also provides the
+// zlib decoder that zip_inflate.cpp calls). We build it ourselves instead of
+// linking Debian's libstb so Windows and Linux run the same decoder.
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_MAX_DIMENSIONS 8192
+#include <stb/stb_image.h>
+
+namespace ui {
+
+static_assert(kMaxImageSide == STBI_MAX_DIMENSIONS);
+
+std::optional<Image> DecodeImage(std::string_view bytes, std::string* error) {
+  auto fail = [&](std::string why) -> std::optional<Image> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  if (bytes.empty()) return fail("image: no data");
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail("image: too large");
+  const auto* in = reinterpret_cast<const stbi_uc*>(bytes.data());
+  const int len = static_cast<int>(bytes.size());
+  int w = 0, h = 0, comp = 0;
+  if (!stbi_info_from_memory(in, len, &w, &h, &comp))
+    return fail(std::string("image: not decodable (") + stbi_failure_reason() + ")");
+  if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide)
+    return fail("image: size " + std::to_string(w) + "x" + std::to_string(h) + " refused");
+  stbi_uc* pixels = stbi_load_from_memory(in, len, &w, &h, &comp, 4);
+  if (!pixels) return fail(std::string("image: not decodable (") + stbi_failure_reason() + ")");
+  Image img;
+  img.width = w;
+  img.height = h;
+  img.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(pixels);
+  return img;
+}
+
+}  // namespace ui

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/fs.h"
+#include "shell/paths.h"
+#include "ui/skin_package.h"
+#include "zip_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Sep() { return std::string(1, platform::DirSeparator()); }
+
+class SkinPackageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("volan_skin_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "skin" / "default" / "images");
+    root_ = platform::PathToUtf8(dir_) + Sep();
+    resources_ = root_ + "skin" + Sep() + "default" + Sep();
+    png_ = testzip::Png(1, 1, {9, 8, 7, 6});
+    package_ = testzip::Build({{"ok.xml", "<Window/>", true},
+                               {"images/dot.png", png_, false},
+                               {"images/bad.png", "\x89PNG\r\n\x1a\nnope", false}})
+                   .bytes;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+  std::string root_, resources_, png_, package_;
+};
+
+TEST_F(SkinPackageTest, ReadsThePackageThenTheLooseFolder) {
+  ASSERT_TRUE(platform::WriteFileBytes(resources_ + "bg.dll", "loose background"));
+  ASSERT_TRUE(platform::WriteFileBytes(resources_ + "ok.xml", "loose layout"));
+  ASSERT_TRUE(platform::WriteFileBytes(root_ + "skin.dll", package_));
+  ui::SkinPackage skin;
+  std::string error;
+  ASSERT_TRUE(skin.Open(root_ + "skin.dll", resources_, &error)) << error;
+  EXPECT_EQ(skin.LoadFile("ok.xml").value_or("?"), "<Window/>");  // package wins
+  EXPECT_EQ(skin.LoadFile("bg.dll").value_or("?"), "loose background");
+  EXPECT_FALSE(skin.LoadFile("about.xml", &error));
+  EXPECT_NE(error.find("about.xml"), std::string::npos);
+  EXPECT_FALSE(skin.LoadFile("images", &error)) << "a folder is no resource";
+
+  auto img = skin.LoadImage("images/dot.png", &error);
+  ASSERT_TRUE(img) << error;
+  EXPECT_EQ(img->rgba, (std::vector<uint8_t>{9, 8, 7, 6}));
+  EXPECT_FALSE(skin.LoadImage("images/bad.png", &error));
+  EXPECT_NE(error.find("images/bad.png"), std::string::npos);
+}
+
+TEST_F(SkinPackageTest, LoaderOutlivesThePackageObject) {
+  ui::SkinLoader load;
+  {
+    ui::SkinPackage skin;
+    ASSERT_TRUE(skin.OpenBytes(package_, resources_, nullptr));
+    load = skin.Loader();
+  }
+  EXPECT_EQ(load("ok.xml").value_or("?"), "<Window/>");
+  EXPECT_FALSE(load("menu.xml"));
+}
+
+TEST_F(SkinPackageTest, NamesLeavingTheResourceFolderAreRefused) {
+  // A file one level up that a climbing name would reach.
+  ASSERT_TRUE(platform::WriteFileBytes(root_ + "skin" + Sep() + "secret.txt", "x"));
+  ui::SkinPackage skin;
+  ASSERT_TRUE(skin.OpenBytes(package_, resources_, nullptr));
+  for (const char* name : {"../secret.txt", "..\\secret.txt", "images/../../secret.txt",
+                           "/etc/passwd", "\\windows\\win.ini", "C:/x.xml", "..", ""}) {
+    std::string error;
+    EXPECT_FALSE(skin.LoadFile(name, &error)) << name;
+    EXPECT_FALSE(ui::IsSafeResourceName(name)) << name;
+  }
+  for (const char* name : {"ok.xml", "images/dot.png", "a..b.png", "images\\dot.png"})
+    EXPECT_TRUE(ui::IsSafeResourceName(name)) << name;
+}
+
+TEST_F(SkinPackageTest, MissingOrCorruptPackageReportsAndFallsBackToLooseFiles) {
+  ASSERT_TRUE(platform::WriteFileBytes(resources_ + "ok.xml", "loose layout"));
+  ASSERT_TRUE(platform::WriteFileBytes(root_ + "broken.dll", package_.substr(0, 40)));
+  for (const char* file : {"absent.dll", "broken.dll"}) {
+    ui::SkinPackage skin;
+    std::string error;
+    EXPECT_FALSE(skin.Open(root_ + file, resources_, &error)) << file;
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(skin.IsOpen());
+    EXPECT_EQ(skin.LoadFile("ok.xml").value_or("?"), "loose layout") << file;
+  }
+}
+
+TEST_F(SkinPackageTest, DefaultPackageSitsBesideTheProgram) {
+  ASSERT_TRUE(platform::WriteFileBytes(root_ + "skin.dll", package_));
+  ASSERT_TRUE(platform::WriteFileBytes(resources_ + "bg.dll", "bg"));
+  const std::string exe = root_ + "volan.exe";
+  ui::SkinPackage skin;
+  std::string error;
+  ::InitPathsFrom(exe);
+  ASSERT_TRUE(skin.OpenDefault(&error)) << error;
+  EXPECT_EQ(skin.ResourceDir(), resources_);
+  EXPECT_EQ(ui::SkinPackage::ResourcePath(), "skin" + Sep() + "default");
+  EXPECT_EQ(skin.LoadFile("bg.dll").value_or("?"), "bg");
+
+  EXPECT_FALSE(ui::CurrentSkin()->LoadFile("ok.xml")) << "no skin set yet";
+  ui::SetSkinPackage(std::make_shared<ui::SkinPackage>(skin));
+  EXPECT_EQ(ui::CurrentSkin()->LoadFile("ok.xml").value_or("?"), "<Window/>");
+  ui::SetSkinPackage(nullptr);
+}
+
+// The package the build makes: every image in it decodes, and the layouts
+// the windows load are there.
+TEST(BuiltSkin, HoldsTheLayoutsAndDecodableImages) {
+  const std::string file = platform::PathToUtf8(fs::path(VOLAN_BINARY_DIR) / "skin.dll");
+  ui::SkinPackage skin;
+  std::string error;
+  ASSERT_TRUE(skin.Open(file, "", &error)) << error;
+  for (const char* layout :
+       {"ok.xml", "okcancel.xml", "update_now.xml", "restart.xml", "about.xml", "menu.xml"}) {
+    auto text = skin.LoadFile(layout, &error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_NE(text->find("<Window"), std::string::npos) << layout;
+  }
+  ui::ZipReader zip;
+  ASSERT_TRUE(zip.Open(*platform::ReadFileBytes(file), &error)) << error;
+  int images = 0;
+  for (const ui::ZipEntry& e : zip.Entries()) {
+    if (e.name.size() < 4 || e.name.compare(e.name.size() - 4, 4, ".png") != 0) continue;
+    ++images;
+    EXPECT_TRUE(skin.LoadImage(e.name, &error)) << error;
+  }
+  EXPECT_GT(images, 0);
+}
+
+}  // namespace
