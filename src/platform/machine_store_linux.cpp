@@ -1,0 +1,109 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/ini.h"
+#include "platform/machine_store.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex g_lock;
+std::string g_file = "/var/lib/volan/machine.ini";
+
+std::string File() {
+  std::lock_guard<std::mutex> lock(g_lock);
+  return g_file;
+}
+
+constexpr std::string_view kMissing = "\x01missing";
+constexpr char kHex[] = "0123456789abcdef";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool EnsureFolder(const std::string& file) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  return !ec;
+}
+
+}  // namespace
+
+void SetMachineStoreFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_file = path;
+}
+
+bool MachineKeyOpens(std::string_view) {
+  // Our own store: a missing file is an empty one. Only an existing file we
+  // may not read (or write) refuses.
+  std::string file = File();
+  return access(file.c_str(), F_OK) != 0 || access(file.c_str(), R_OK | W_OK) == 0;
+}
+
+MachineValue ReadMachineValue(std::string_view key, std::string_view name, std::size_t max_bytes) {
+  MachineValue v;
+  if (!MachineKeyOpens(key)) {
+    v.status = MachineStatus::NoKey;
+    return v;
+  }
+  std::string text =
+      IniReadString(File(), key, name, kMissing, 65536, IniEncoding::Ansi);
+  if (text == kMissing) {
+    v.status = MachineStatus::NoValue;
+    return v;
+  }
+  std::string bytes;
+  if (text.rfind("dword:", 0) == 0) {
+    char* end = nullptr;
+    unsigned long long n = std::strtoull(text.c_str() + 6, &end, 10);
+    if (end == text.c_str() + 6 || *end || n > 0xffffffffull) return v;
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((n >> (8 * i)) & 255));
+  } else if (text.rfind("multi_sz:", 0) == 0) {
+    std::string_view hex = std::string_view(text).substr(9);
+    if (hex.size() % 2) return v;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+      int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+      if (hi < 0 || lo < 0) return v;
+      bytes.push_back(static_cast<char>(hi * 16 + lo));
+    }
+  } else {
+    return v;
+  }
+  if (bytes.size() > max_bytes) return v;  // as ERROR_MORE_DATA
+  v.status = MachineStatus::Ok;
+  v.bytes = std::move(bytes);
+  return v;
+}
+
+bool WriteMachineDword(std::string_view key, std::string_view name, std::uint32_t value) {
+  std::string file = File();
+  if (!EnsureFolder(file)) return false;
+  return IniWriteString(file, key, name, "dword:" + std::to_string(value), IniEncoding::Ansi);
+}
+
+bool WriteMachineMultiString(std::string_view key, std::string_view name, std::string_view bytes) {
+  std::string file = File();
+  if (!EnsureFolder(file)) return false;
+  std::string text = "multi_sz:";
+  for (unsigned char c : bytes) {
+    text.push_back(kHex[c >> 4]);
+    text.push_back(kHex[c & 15]);
+  }
+  return IniWriteString(file, key, name, text, IniEncoding::Ansi);
+}
+
+void DebugMessage(std::string_view text) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/machine_store.h"
+#include "platform/win/wide.h"
+
+namespace platform {
+
+namespace {
+
+HKEY OpenKey(std::string_view key) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, win::Widen(key).c_str(), 0, KEY_ALL_ACCESS, &h) !=
+      ERROR_SUCCESS)
+    return nullptr;
+  return h;
+}
+
+}  // namespace
+
+void SetMachineStoreFile(const std::string&) {}
+
+bool MachineKeyOpens(std::string_view key) {
+  HKEY h = OpenKey(key);
+  if (!h) return false;
+  RegCloseKey(h);
+  return true;
+}
+
+MachineValue ReadMachineValue(std::string_view key, std::string_view name, std::size_t max_bytes) {
+  MachineValue v;
+  HKEY h = OpenKey(key);
+  if (!h) {
+    v.status = MachineStatus::NoKey;
+    return v;
+  }
+  // The narrow call, so multi-string data comes in the ANSI code page.
+  std::vector<BYTE> buf(max_bytes + 1, 0);
+  DWORD size = static_cast<DWORD>(max_bytes);
+  DWORD type = 0;
+  LONG rc = RegQueryValueExA(h, std::string(name).c_str(), nullptr, &type, buf.data(), &size);
+  RegCloseKey(h);
+  if (rc == ERROR_FILE_NOT_FOUND) {
+    v.status = MachineStatus::NoValue;
+  } else if (rc == ERROR_SUCCESS) {
+    v.status = MachineStatus::Ok;
+    v.bytes.assign(reinterpret_cast<const char*>(buf.data()), size);
+  }
+  return v;
+}
+
+bool WriteMachineDword(std::string_view key, std::string_view name, std::uint32_t value) {
+  HKEY h = OpenKey(key);
+  if (!h) return false;
+  DWORD d = value;
+  LONG rc = RegSetValueExW(h, win::Widen(name).c_str(), 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&d), sizeof d);
+  RegCloseKey(h);
+  return rc == ERROR_SUCCESS;
+}
+
+bool WriteMachineMultiString(std::string_view key, std::string_view name, std::string_view bytes) {
+  HKEY h = OpenKey(key);
+  if (!h) return false;
+  LONG rc = RegSetValueExA(h, std::string(name).c_str(), 0, REG_MULTI_SZ,
+                           reinterpret_cast<const BYTE*>(bytes.data()),
+                           static_cast<DWORD>(bytes.size()));
+  RegCloseKey(h);
+  return rc == ERROR_SUCCESS;
+}
+
+void DebugMessage(std::string_view text) { OutputDebugStringW(win::Widen(text).c_str()); }
+
+}  // namespace platform

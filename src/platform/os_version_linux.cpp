@@ -1,0 +1,7 @@
+#include "platform/os_version.h"
+
+namespace platform {
+
+bool IsVistaOrLater() { return true; }
+
+}  // namespace platform
