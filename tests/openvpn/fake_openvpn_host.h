@@ -1,0 +1,85 @@
+#pragma once
+// A scripted stand-in for the system side of the OpenVPN connector: the
+// adapter answers, whether OpenVPN starts, what it prints (and things to do
+// between two pieces of output, on the reading thread), and a record of every
+// call in order. Single-threaded: the connector's thread bodies are called
+// directly by the test.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vpn/openvpn_host.h"
+
+struct FakeStep {
+  std::string output;            // printed by OpenVPN, or
+  std::function<void()> action;  // done at this point of the reading
+};
+
+class FakeOpenVpnHost : public OpenVpnHost {
+ public:
+  Adapter adapter = Adapter::Present;
+  bool canInstall = true;
+  Install install = Install::Installed;
+  bool starts = true;
+  std::vector<FakeStep> script;
+
+  std::vector<std::string> calls;  // "find", "install", "start", "signal", "add0", ...
+  bool running = false;
+
+  Adapter FindAdapter() override {
+    calls.push_back("find");
+    return adapter;
+  }
+  bool CanInstallDriver() const override { return canInstall; }
+  Install InstallDriver() override {
+    calls.push_back("install");
+    return install;
+  }
+  std::unique_ptr<OpenVpnChild> StartOpenVpn() override;
+  bool SignalExit() override {
+    calls.push_back(running ? "signal" : "signal-none");
+    return running;
+  }
+  void AddRoute(int set) override { calls.push_back("add" + std::to_string(set)); }
+  bool DeleteRoute() override {
+    calls.push_back("delete");
+    return true;
+  }
+};
+
+class FakeOpenVpnChild : public OpenVpnChild {
+ public:
+  explicit FakeOpenVpnChild(FakeOpenVpnHost* host) : host_(host) {}
+  ~FakeOpenVpnChild() override { host_->calls.push_back("collected"); }
+
+  bool ReadOutput(std::string* chunk) override {
+    while (next_ < host_->script.size()) {
+      const FakeStep& step = host_->script[next_++];
+      if (step.action) {
+        step.action();
+        continue;
+      }
+      *chunk = step.output;
+      return true;
+    }
+    host_->running = false;
+    host_->calls.push_back("ended");
+    return false;
+  }
+  void Answer(std::string_view text) override {
+    host_->calls.push_back("answer " + std::string(text));
+  }
+  void CloseInput() override { host_->calls.push_back("close-input"); }
+
+ private:
+  FakeOpenVpnHost* host_;
+  size_t next_ = 0;
+};
+
+inline std::unique_ptr<OpenVpnChild> FakeOpenVpnHost::StartOpenVpn() {
+  calls.push_back("start");
+  if (!starts) return nullptr;
+  running = true;
+  return std::make_unique<FakeOpenVpnChild>(this);
+}
