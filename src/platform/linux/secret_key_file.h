@@ -1,0 +1,21 @@
+#pragma once
+// Linux only: the per-user key file behind the stored-secret encryption.
+// Any thread.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::linux_secret {
+
+using Key = std::array<unsigned char, 32>;
+
+// The key; with `create`, a missing file is made (0600, folder 0700) with a
+// fresh random key. nullopt when the file is missing (and not to be made),
+// of the wrong size, not a regular file or not ours.
+std::optional<Key> LoadKey(bool create);
+
+std::string KeyFilePath();
+void SetKeyFileOverride(std::string_view path);
+
+}  // namespace platform::linux_secret

@@ -1,0 +1,44 @@
+#include "platform/secret_protect.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+namespace platform {
+namespace {
+
+std::string TakeBlob(DATA_BLOB& blob) {
+  std::string out(reinterpret_cast<const char*>(blob.pbData), blob.cbData);
+  SecureZeroMemory(blob.pbData, blob.cbData);
+  LocalFree(blob.pbData);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> ProtectSecret(std::string_view plain, std::string_view) {
+  DATA_BLOB in{static_cast<DWORD>(plain.size()),
+               reinterpret_cast<BYTE*>(const_cast<char*>(plain.data()))};
+  DATA_BLOB out{};
+  if (!CryptProtectData(&in, L"volan", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                        &out)) {
+    return std::nullopt;
+  }
+  return TakeBlob(out);
+}
+
+std::optional<std::string> UnprotectSecret(std::string_view stored) {
+  if (stored.empty()) return std::nullopt;
+  DATA_BLOB in{static_cast<DWORD>(stored.size()),
+               reinterpret_cast<BYTE*>(const_cast<char*>(stored.data()))};
+  DATA_BLOB out{};
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                          &out)) {
+    return std::nullopt;
+  }
+  return TakeBlob(out);
+}
+
+void SetSecretKeyFile(std::string_view) {}
+void AllowSecretService(bool) {}
+
+}  // namespace platform
