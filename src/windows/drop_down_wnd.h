@@ -1,0 +1,41 @@
+#pragma once
+// CDropDownWnd: what the drop-down windows (the main menu and the choosers)
+// share: created hidden over the window of the control that opened them,
+// shown at a screen point kept inside the work area, clipped to rounded
+// corners. UI thread.
+#include <string>
+
+#include "ui/control.h"
+#include "ui/notify.h"
+#include "ui/paint_manager.h"
+#include "ui/window_wnd.h"
+#include "windows/ui_base.h"
+
+class CDropDownWnd : public CUIBase, public ui::WindowWnd, public ui::INotifyUI {
+ public:
+  // Remembers `owner` and, when given, creates the window (popup, tool
+  // window, no title, default place) owned by the owner control's window,
+  // hidden. Without an owner nothing is created.
+  void AttachToOwner(ui::Control* owner);
+
+  // Places the window's top-left corner at the screen point moved by
+  // PlacementOffset, corrects it into the work area of the monitor under
+  // that place (bottom and right edges only), moves it there without
+  // resizing or activating, then shows it with the focus.
+  void ShowAt(int x, int y);
+
+  ui::Control* ownerControl = nullptr;
+
+ protected:
+  // Offset from the requested point for a window of size w x h.
+  virtual ui::Point PlacementOffset(int w, int h) const {
+    (void)w;
+    (void)h;
+    return {};
+  }
+  // On UIMSG_SIZE: clip to the paint manager's round corners (unless
+  // minimised or the corners are 0 x 0).
+  void ApplyRoundCorners();
+
+  ui::PaintManager m_pm;
+};

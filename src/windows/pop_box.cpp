@@ -1,0 +1,91 @@
+#include "windows/pop_box.h"
+
+#include "shell/language.h"
+#include "ui/control.h"
+#include "windows/control_names.h"
+#include "windows/window_rules.h"
+
+// layouts: ok.xml okcancel.xml update_now.xml restart.xml
+
+namespace {
+
+struct BoxTexts {
+  const char* kind;
+  const char* title;
+  const char* ok;
+  const char* cancel;  // nullptr: the kind has no second button
+};
+
+constexpr BoxTexts kBoxTexts[] = {
+    {"ok", "msg_title", "ok", nullptr},
+    {"okcancel", "msg_title", "ok", "cancel"},
+    {"update_now", "update_tip", "update_now", nullptr},
+    {"restart", "msg_title", "restart", "notrestart"},
+};
+
+void SetControlText(ui::Control* c, const std::string& text) {
+  if (c) c->SetText(text);
+}
+
+}  // namespace
+
+CPopBox::CPopBox(std::string kind, std::string message)
+    : BoxKind(std::move(kind)), message_(std::move(message)) {}
+
+bool CPopBox::ShowBox(ui::WindowWnd* parent) {
+  if (!windows::CreateDialogOver(*this, parent)) return false;
+  ShowWindow(true, true);
+  return true;
+}
+
+void CPopBox::SetTexts() {
+  for (const BoxTexts& t : kBoxTexts) {
+    if (BoxKind != t.kind) continue;
+    SetControlText(m_pm.FindControl("title"), GetLangText(t.title));
+    SetControlText(m_pm.FindControl("text"), message_);
+    SetControlText(m_pm.FindControl("ok"), GetLangText(t.ok));
+    if (t.cancel) SetControlText(m_pm.FindControl("cancel"), GetLangText(t.cancel));
+    return;
+  }
+  // Another kind only picks its layout.
+}
+
+void CPopBox::Notify(ui::NotifyMsg& msg) {
+  if (msg.type == "windowinit") {
+    SetTexts();
+  } else if (msg.type == "click") {
+    if (IsControl(msg, "ok"))
+      Close(1);
+    else if (IsControl(msg, "cancel") || IsControl(msg, "closebtn"))
+      Close(2);
+  }
+}
+
+ui::MsgResult CPopBox::HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) {
+  ui::MsgResult result = 0;
+  switch (msg) {
+    case ui::UIMSG_CREATE:
+      windows::StripCaption(*this);
+      windows::BuildLayout(*this, m_pm, BoxKind + ".xml", this);
+      return 0;
+    case ui::UIMSG_KEYDOWN:
+      if (w == ui::UIVK_ESCAPE) {
+        Close(2);
+        return 0;
+      }
+      break;
+    default:
+      if (windows::HandleDialogFrame(*this, m_pm, msg, w, l, result)) return result;
+  }
+  if (m_pm.MessageHandler(msg, w, l, result)) return result;
+  return ui::WindowWnd::HandleMessage(msg, w, l);
+}
+
+int ShowPopBox(ui::WindowWnd* parent, const std::string& kind, const std::string& message) {
+  auto* box = new CPopBox(kind, message);
+  if (!box->ShowBox(parent)) {
+    delete box;
+    return -1;
+  }
+  return box->ShowModal();
+}

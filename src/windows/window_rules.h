@@ -1,0 +1,44 @@
+#pragma once
+// What every window of the program shares: building its layout on creation,
+// and for the dialogs the frameless look (no caption, no non-client area),
+// the hit test that lets the caption band drag the window and the size-box
+// margins resize it, and the activation answer. Also the placement rule of
+// the drop-down windows. UI thread of the window.
+#include <string>
+
+#include "ui/messages.h"
+#include "ui/notify.h"
+#include "ui/paint_manager.h"
+#include "ui/types.h"
+#include "ui/window_wnd.h"
+
+namespace windows {
+
+// Creates `wnd` as a dialog over `parent` (popup, tool window, no title,
+// default position and size) and centres it. False when no window was made.
+bool CreateDialogOver(ui::WindowWnd& wnd, ui::WindowWnd* parent);
+
+// Dialog creation: drops caption and maximise box, clips children and siblings.
+void StripCaption(ui::WindowWnd& wnd);
+
+// Initialises `pm` with the window, builds `layout` from the current skin,
+// attaches the tree (an empty window when the skin lacks the layout) and
+// registers `receiver` for notifications.
+void BuildLayout(ui::WindowWnd& wnd, ui::PaintManager& pm, const std::string& layout,
+                 ui::INotifyUI* receiver);
+
+// Answer to UIMSG_NCHITTEST for a point in screen coordinates.
+int DialogHitTest(const ui::WindowWnd& wnd, ui::PaintManager& pm, ui::Point screen);
+
+// The non-client messages of a dialog (hit test, activation, frame size and
+// paint). True when `msg` was one of them, with the answer in `result`.
+bool HandleDialogFrame(ui::WindowWnd& wnd, ui::PaintManager& pm, uint32_t msg, ui::MsgParamW w,
+                       ui::MsgParamL l, ui::MsgResult& result);
+
+// Where a drop-down window placed at `placed` ends up in `work`: moved up
+// when its bottom is below the work area, left when its right edge is past
+// it; a window at least as tall (wide) as the work area goes to its top
+// (left). Top and left edges are not corrected.
+ui::Point FitIntoWorkArea(const ui::Rect& placed, const ui::Rect& work);
+
+}  // namespace windows
