@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/secret_protect.h"
 #include "platform/text.h"
 #include "shell/base64.h"
 
@@ -14,16 +15,11 @@ std::string WithoutLineBreaks(const std::string& s) {
   }
   return out;
 }
-
-// Until the platform's per-user protection is linked in, nothing can be
-// protected: no password is remembered rather than one in clear.
-std::optional<std::string> Protect(const std::string&) { return std::nullopt; }
-std::optional<std::string> Unprotect(const std::string&) { return std::nullopt; }
 }  // namespace
 
-std::string SealPassword(const std::string& plain, const Base64& codec) {
+std::string SealPassword(const std::string& plain, const std::string& slot, const Base64& codec) {
   if (plain.empty()) return {};
-  std::optional<std::string> sealed = Protect(plain);
+  std::optional<std::string> sealed = platform::ProtectSecret(plain, slot);
   if (!sealed) return {};
   // The encoder breaks lines every 76 characters; an INI value is one line.
   return WithoutLineBreaks(codec.Encode(*sealed));
@@ -32,7 +28,7 @@ std::string SealPassword(const std::string& plain, const Base64& codec) {
 std::string UnsealPassword(const std::string& stored, const Base64& codec) {
   const std::string raw = codec.Decode(stored);
   if (raw.empty()) return {};
-  if (std::optional<std::string> plain = Unprotect(raw)) return *plain;
+  if (std::optional<std::string> plain = platform::UnprotectSecret(raw)) return *plain;
   // Old plain Base64: the bytes are the password in the system code page,
   // read as a terminated text.
   return platform::AnsiToUtf8(raw.substr(0, raw.find('\0')));

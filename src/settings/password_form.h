@@ -7,8 +7,9 @@
 class Base64;
 
 // Stored text for `plain`; empty when it cannot be protected (the password
-// is then simply not remembered).
-std::string SealPassword(const std::string& plain, const Base64& codec);
+// is then simply not remembered). `slot` names where it is kept (settings
+// file and key).
+std::string SealPassword(const std::string& plain, const std::string& slot, const Base64& codec);
 
 // The password from a stored text. A text that does not unprotect is taken
 // as an old plain-Base64 password and decoded as such.

@@ -74,7 +74,7 @@ void SettingStore::Load() {
 std::string SettingStore::StoredPassword() const {
   // Only exactly "1" remembers the password.
   if (remberPw_ != "1") return {};
-  return SealPassword(password_, codec_);
+  return SealPassword(password_, file_ + "|password", codec_);
 }
 
 void SettingStore::Save() const {

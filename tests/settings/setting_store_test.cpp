@@ -5,6 +5,8 @@
 
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/secret_protect.h"
+#include "shell/base64.h"
 #include "settings/setting_store.h"
 #include "shell/temp_dir.h"
 
@@ -14,6 +16,12 @@ using platform::IniEncoding;
 
 class SettingStoreTest : public ::testing::Test {
  protected:
+  // Linux: a key file of the test's own, never the user's Secret Service.
+  void SetUp() override {
+    platform::AllowSecretService(false);
+    platform::SetSecretKeyFile(dir_.File("secret.key"));
+  }
+  void TearDown() override { platform::SetSecretKeyFile(""); }
   std::string Ini() const { return dir_.File("config.ini"); }
   void WriteIni(const std::string& body) { ASSERT_TRUE(platform::WriteFileBytes(Ini(), body)); }
   // The value on disk, "<absent>" when the key is missing.
@@ -187,9 +195,37 @@ TEST_F(SettingStoreTest, PasswordIsNotRememberedUnlessRemberPwIsExactlyOne) {
   }
 }
 
-TEST_F(SettingStoreTest, LegacyPlainBase64PasswordIsRead) {
+TEST_F(SettingStoreTest, PasswordIsProtectedOnDisk) {
+  const Base64 b64;
+  for (const std::string& pw : {std::string("s3cretPw"), std::string("密码 with = and ;"),
+                                std::string(300, 'p')}) {
+    WriteIni("[Setting]\r\nrember_pw=1\r\n");
+    SettingStore s = Loaded();
+    s.SetPassword(pw);
+    s.Save();
+    const std::string stored = OnDisk("password");
+    ASSERT_FALSE(stored.empty()) << pw;
+    EXPECT_EQ(stored.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(stored.find(pw), std::string::npos);
+    const std::string plainB64 = b64.Encode(pw);
+    EXPECT_EQ(stored.find(plainB64.substr(0, 8)), std::string::npos);
+    EXPECT_EQ(b64.Decode(stored).find(pw), std::string::npos);
+    // The next start reads it back.
+    EXPECT_EQ(Loaded().Password(), pw);
+    // And saving again keeps a readable value.
+    Loaded().Save();
+    EXPECT_EQ(Loaded().Password(), pw);
+  }
+}
+
+TEST_F(SettingStoreTest, LegacyPlainBase64PasswordIsReadThenProtected) {
   // "cGFzc3dvcmQ=" is plain Base64 of "password", as old versions stored it.
   WriteIni("[Setting]\r\nrember_pw=1\r\npassword=cGFzc3dvcmQ=\r\n");
+  SettingStore s = Loaded();
+  EXPECT_EQ(s.Password(), "password");
+  s.Save();
+  EXPECT_NE(OnDisk("password"), "cGFzc3dvcmQ=");
+  EXPECT_NE(OnDisk("password"), "");
   EXPECT_EQ(Loaded().Password(), "password");
 }
 
