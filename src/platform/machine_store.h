@@ -35,6 +35,11 @@ bool WriteMachineDword(std::string_view key, std::string_view name, std::uint32_
 // `bytes`: the strings, each ending in NUL, then one more NUL (REG_MULTI_SZ).
 bool WriteMachineMultiString(std::string_view key, std::string_view name, std::string_view bytes);
 
+// Creates the key (and its parents) when missing (RegCreateKeyW).
+bool CreateMachineKey(std::string_view key);
+// Removes one value (RegDeleteValueW); true when it is gone.
+bool DeleteMachineValue(std::string_view key, std::string_view name);
+
 // Linux only: where the values live (tests point it at a temporary file).
 // Windows ignores it.
 void SetMachineStoreFile(const std::string& path);

@@ -102,6 +102,14 @@ bool WriteMachineMultiString(std::string_view key, std::string_view name, std::s
   return IniWriteString(file, key, name, text, IniEncoding::Ansi);
 }
 
+bool CreateMachineKey(std::string_view) { return EnsureFolder(File()); }
+
+bool DeleteMachineValue(std::string_view key, std::string_view name) {
+  std::string file = File();
+  if (access(file.c_str(), F_OK) != 0) return true;
+  return IniWriteString(file, key, name, std::nullopt, IniEncoding::Ansi);
+}
+
 void DebugMessage(std::string_view text) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }

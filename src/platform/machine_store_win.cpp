@@ -70,6 +70,21 @@ bool WriteMachineMultiString(std::string_view key, std::string_view name, std::s
   return rc == ERROR_SUCCESS;
 }
 
+bool CreateMachineKey(std::string_view key) {
+  HKEY h = nullptr;
+  if (RegCreateKeyW(HKEY_LOCAL_MACHINE, win::Widen(key).c_str(), &h) != ERROR_SUCCESS) return false;
+  RegCloseKey(h);
+  return true;
+}
+
+bool DeleteMachineValue(std::string_view key, std::string_view name) {
+  HKEY h = OpenKey(key);
+  if (!h) return false;
+  LONG rc = RegDeleteValueW(h, win::Widen(name).c_str());
+  RegCloseKey(h);
+  return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
 void DebugMessage(std::string_view text) { OutputDebugStringW(win::Widen(text).c_str()); }
 
 }  // namespace platform

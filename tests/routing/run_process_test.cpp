@@ -1,0 +1,153 @@
+// RunProcess: the folder, the required file, the standard handles, and the
+// current directory, which is ExeDir again after every start, also when
+// several threads start children at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/pipe.h"
+#include "platform/process_info.h"
+#include "routing/run_process.h"
+#include "shell/language.h"
+#include "temp_tree.h"
+
+namespace {
+
+const std::string kChild = std::string("volan_test_child") + VOLAN_EXE_SUFFIX;
+
+std::string ChildBinary() {
+  std::string self = platform::ModuleFileName();
+  std::string dir = self.substr(0, self.rfind(platform::DirSeparator()) + 1);
+  return dir + ".." + platform::DirSeparator() + "platform_process" + platform::DirSeparator() +
+         kChild;
+}
+
+std::string ExeDirNoSep() {
+  std::string d = ExeDir();
+  d.pop_back();
+  return d;
+}
+
+// Puts the test child into ExeDir/<folder>.
+void InstallChild(const TempTree& t, const std::string& folder) {
+  std::filesystem::create_directories(platform::U8Path(t.Path(folder)));
+  std::filesystem::copy_file(platform::U8Path(ChildBinary()),
+                             platform::U8Path(t.Path(folder) + platform::DirSeparator() + kChild),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+std::string ReadAll(const platform::PipeEnd& r) {
+  std::string out;
+  char buf[1024];
+  size_t got = 0;
+  while (platform::ReadPipe(r, buf, sizeof buf, &got) == platform::PipeStatus::Ok)
+    out.append(buf, got);
+  return out;
+}
+
+TEST(RunProcess, CurrentDirectoryIsExeDirAfterEveryStart) {
+  TempTree t;
+  InstallChild(t, "openvpn");
+  t.Write("route/cmroute.dll", "x");
+  struct Case {
+    const char* folder;
+    const char* required;
+    bool starts;
+  } cases[] = {
+      {"openvpn", kChild.c_str(), true},
+      {"openvpn", "missing.exe", false},
+      {"no_such_folder", kChild.c_str(), false},
+      {"route", "cmroute.dll", false},  // the file is there, the program is not
+  };
+  for (const Case& c : cases) {
+    platform::SetCurrentDir(platform::PathToUtf8(std::filesystem::temp_directory_path()));
+    platform::ChildProcess p =
+        RunProcess(kChild + " exit 3", c.folder, nullptr, nullptr, nullptr, c.required);
+    EXPECT_EQ(p.Valid(), c.starts) << c.folder << " " << c.required;
+    if (p.Valid()) {
+      EXPECT_EQ(p.Wait(10000), 3);
+    } else {
+      EXPECT_NE(RunProcessLastError(), 0);
+    }
+    EXPECT_EQ(platform::CurrentDir(), ExeDirNoSep()) << c.folder;
+  }
+}
+
+TEST(RunProcess, MissingFileIsLoggedWithTheLanguageText) {
+  TempTree t;
+  struct Case {
+    const char* text;  // the language file's msg_no_route_file, or null for none
+    const char* logged;
+  } cases[] = {
+      {"Route tool # is missing", "Route tool cmroute.dll is missing\n"},
+      {"# and # again", "cmroute.dll and # again\n"},
+      {"No route tool", "No route tool\n"},
+      {nullptr, "msg_no_route_file\n"},
+  };
+  for (const Case& c : cases) {
+    t.Write("language/eng.lng",
+            c.text ? std::string("[String]\r\nmsg_no_route_file=") + c.text + "\r\n" : "");
+    LoadLanguage("eng");
+    ResetLog();
+    platform::ChildProcess p = RunProcess("rundll32.exe cmroute.dll,SetRoutes", "route", nullptr,
+                                          nullptr, nullptr, "cmroute.dll");
+    EXPECT_FALSE(p.Valid());
+    EXPECT_EQ(RunProcessLastError(), 2);
+    std::string log = t.Read("Zepra.log");
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
+}
+
+TEST(RunProcess, ChildGetsTheGivenHandlesAndStartsInItsFolder) {
+  TempTree t;
+  InstallChild(t, "openvpn");
+  auto out = platform::MakePipe(platform::PipeUse::ChildOutput);
+  ASSERT_TRUE(out);
+  platform::ChildProcess p =
+      RunProcess(kChild + " info", "openvpn", nullptr, &out->write, &out->write, kChild);
+  ASSERT_TRUE(p.Valid());
+  out->write.Close();
+  std::string text = ReadAll(out->read);
+  std::string want = "cwd=" + t.Path("openvpn") + "\r\n";
+  EXPECT_NE(text.find(want), std::string::npos) << text;
+  EXPECT_EQ(p.Wait(10000), 0);
+}
+
+// Starts from two threads at once: each child must start in its own folder.
+TEST(RunProcess, ConcurrentStartsNeverSeeEachOthersFolder) {
+  TempTree t;
+  InstallChild(t, "a");
+  InstallChild(t, "b");
+  constexpr int kRounds = 6;
+  std::string results[2];
+  auto worker = [&](int i) {
+    const std::string folder = i ? "b" : "a";
+    for (int k = 0; k < kRounds; ++k) {
+      auto out = platform::MakePipe(platform::PipeUse::ChildOutput);
+      if (!out) return;
+      platform::ChildProcess p =
+          RunProcess(kChild + " info", folder, nullptr, &out->write, nullptr, kChild);
+      out->write.Close();
+      if (!p.Valid()) continue;
+      results[i] += ReadAll(out->read);
+      p.Wait(10000);
+    }
+  };
+  std::thread a(worker, 0), b(worker, 1);
+  a.join();
+  b.join();
+  for (int i = 0; i < 2; ++i) {
+    const std::string mine = "cwd=" + t.Path(i ? "b" : "a") + "\r\n";
+    size_t count = 0;
+    for (size_t pos = results[i].find("cwd="); pos != std::string::npos;
+         pos = results[i].find("cwd=", pos + 1)) {
+      EXPECT_EQ(results[i].compare(pos, mine.size(), mine), 0) << results[i];
+      ++count;
+    }
+    EXPECT_EQ(count, static_cast<size_t>(kRounds));
+  }
+  EXPECT_EQ(platform::CurrentDir(), ExeDirNoSep());
+}
+
+}  // namespace

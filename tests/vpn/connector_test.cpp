@@ -1,0 +1,231 @@
+// The connector model: registry, observers, and the threads and events of the
+// dialer connectors.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "routing/temp_tree.h"
+#include "vpn/base_vpner.h"
+#include "vpn/connector_registry.h"
+#include "vpn/ipsec_vpner.h"
+#include "vpn/open_vpner.h"
+#include "vpn/sstp_vpner.h"
+
+namespace {
+
+struct Ev {
+  int state, event;
+  std::string text;
+  bool operator==(const Ev& o) const {
+    return state == o.state && event == o.event && text == o.text;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Ev& e) {
+  return os << "(" << e.state << "," << e.event << ",\"" << e.text << "\")";
+}
+
+// Records (state, event, text) as seen inside Update.
+class Recorder : public StateObserver {
+ public:
+  void Update(StateSubject* s) override {
+    auto* c = static_cast<Connector*>(s);
+    std::lock_guard<std::mutex> lock(m_);
+    events_.push_back({c->state, s->event, s->text});
+    cv_.notify_all();
+  }
+  std::vector<Ev> WaitFor(size_t n, int ms = 5000) {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return events_.size() >= n; });
+    return events_;
+  }
+  std::vector<Ev> Events() {
+    std::lock_guard<std::mutex> lock(m_);
+    return events_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<Ev> events_;
+};
+
+template <class Pred>
+bool Eventually(Pred p, int ms = 5000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (p()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return p();
+}
+
+class ConnectorTest : public ::testing::Test {
+ protected:
+  void TearDown() override { DestroyConnectors(); }
+  std::string Log() const { return tree_.Read("Zepra.log"); }
+  TempTree tree_;
+};
+
+TEST_F(ConnectorTest, RegistryHandsOutOneConnectorPerKind) {
+  struct Case {
+    int vpnType;
+    int key;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 2}, {7, 3},
+               {8, -1}, {-1, -1}, {9, -1}};
+  Connector* first[4] = {};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConnectorKey(c.vpnType), c.key) << c.vpnType;
+    Connector* got = CreateConnector(c.vpnType);
+    if (c.key < 0) {
+      EXPECT_EQ(got, nullptr) << c.vpnType;
+      continue;
+    }
+    ASSERT_NE(got, nullptr) << c.vpnType;
+    if (!first[c.key]) first[c.key] = got;
+    EXPECT_EQ(got, first[c.key]) << c.vpnType;
+  }
+  EXPECT_NE(dynamic_cast<BaseVpner*>(first[0]), nullptr);
+  EXPECT_EQ(dynamic_cast<IpsecVpner*>(first[0]), nullptr);
+  EXPECT_NE(dynamic_cast<OpenVpner*>(first[1]), nullptr);
+  auto* ipsec = dynamic_cast<IpsecVpner*>(first[2]);
+  auto* sstp = dynamic_cast<SstpVpner*>(first[3]);
+  ASSERT_TRUE(ipsec && sstp);
+  EXPECT_EQ(first[0]->vpnType, VPN_NULL);
+  EXPECT_EQ(first[0]->routeType, 4);
+  EXPECT_EQ(first[0]->state, STATE_IDLE);
+  EXPECT_EQ(ipsec->vpnType, VPN_IPSEC);
+  EXPECT_EQ(sstp->vpnType, VPN_SSTP);
+
+  // Handing out an existing dialer connector makes it the current one.
+  EXPECT_EQ(BaseVpner::s_pInstance, sstp);
+  CreateConnector(1);
+  EXPECT_EQ(BaseVpner::s_pInstance, first[0]);
+  CreateConnector(6);
+  EXPECT_EQ(BaseVpner::s_pInstance, ipsec);
+  EXPECT_EQ(OpenVpner::s_pInstance, first[1]);
+
+  DestroyConnectors();
+  EXPECT_EQ(BaseVpner::s_pInstance, nullptr);
+  EXPECT_EQ(OpenVpner::s_pInstance, nullptr);
+  // A fresh registry makes fresh connectors.
+  Connector* again = CreateConnector(0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->vpnType, VPN_NULL);
+}
+
+TEST_F(ConnectorTest, ObserversRunOnceEachInOrderAndSeeTheNewState) {
+  BaseVpner* c = static_cast<BaseVpner*>(CreateConnector(0));
+  Recorder a, b;
+  c->Attach(&a);
+  c->Attach(&b);
+  c->Attach(&a);  // no second registration
+  c->Attach(nullptr);
+  ASSERT_EQ(c->observers.size(), 3u);
+  EXPECT_EQ(c->observers[0], &a);
+  EXPECT_EQ(c->observers[1], &b);
+
+  c->SetState(STATE_CONNECTING, EV_PROGRESS, "str_connecting");
+  c->SetState(STATE_CONNECTED, EV_CONNECTED, "str_connect_ok");
+  std::vector<Ev> want = {{1, 2, "str_connecting"}, {3, 4, "str_connect_ok"}};
+  EXPECT_EQ(a.Events(), want);
+  EXPECT_EQ(b.Events(), want);
+  EXPECT_EQ(c->detail, 0);
+  EXPECT_EQ(c->detailText, "");
+  EXPECT_EQ(c->EventText(), "str_connect_ok");
+
+  c->SetServer(0, VPN_L2TP, "10.1.2.3", "1701");
+  EXPECT_EQ(c->routeType, 0);
+  EXPECT_EQ(c->vpnType, VPN_L2TP);
+  EXPECT_EQ(c->serverAddress, "10.1.2.3");
+  EXPECT_EQ(c->servicePort, "1701");
+}
+
+// Without the dialer back end no service the dialer needs is running, so an
+// attempt ends as a service failure, after the log lines of the threads.
+TEST_F(ConnectorTest, DialerAttemptFailsOnTheServiceCheck) {
+  for (int vpnType : {VPN_PPTP, VPN_L2TP, VPN_IPSEC, VPN_SSTP}) {
+    Connector* c = CreateConnector(vpnType);
+    ASSERT_NE(c, nullptr);
+    Recorder r;
+    c->Attach(&r);
+    c->SetServer(2, vpnType, "10.0.0.1", "443");
+    c->Connect();
+    std::vector<Ev> want = {{1, 2, "str_connecting"}, {2, 3, "str_rasservicefail"}};
+    EXPECT_EQ(r.WaitFor(2), want) << vpnType;
+    // Give a wrong extra event a moment to show up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(r.Events().size(), 2u) << vpnType;
+    DestroyConnectors();
+  }
+  std::string log = Log();
+  EXPECT_NE(log.find("开始连接线程ConnectThread\n"), std::string::npos);
+  EXPECT_NE(log.find("进入连接线程ConnectThread\n"), std::string::npos);
+  EXPECT_NE(log.find("开始准备连接DoConnect\n"), std::string::npos);
+}
+
+TEST_F(ConnectorTest, DisconnectReportsOnlyWhenConnectedAndAlwaysClearsReconnect) {
+  struct Case {
+    int stateBefore;
+    std::vector<Ev> events;
+  } cases[] = {
+      {STATE_CONNECTED, {{4, 5, "str_disconnecing"}}},
+      {STATE_CONNECTING, {}},
+      {STATE_IDLE, {}},
+      {STATE_FAILED, {}},
+  };
+  for (const Case& k : cases) {
+    auto* c = static_cast<BaseVpner*>(CreateConnector(VPN_PPTP));
+    Recorder r;
+    c->Attach(&r);
+    c->state = k.stateBefore;
+    c->autoReconnect = true;
+    c->Disconnect();
+    ASSERT_TRUE(Eventually([&] { return !c->autoReconnect; })) << k.stateBefore;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(r.Events(), k.events) << k.stateBefore;
+    DestroyConnectors();
+  }
+}
+
+TEST_F(ConnectorTest, IkeAndSstpDoNothingOnOldSystems) {
+  for (bool sstp : {false, true}) {
+    IpsecVpner* c = sstp ? new SstpVpner(false) : new IpsecVpner(false);
+    EXPECT_EQ(c->vpnType, sstp ? VPN_SSTP : VPN_IPSEC);
+    EXPECT_EQ(BaseVpner::s_pInstance, c);
+    Recorder r;
+    c->Attach(&r);
+    c->state = STATE_CONNECTED;
+    c->Connect();
+    c->Disconnect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(r.Events().empty());
+    EXPECT_TRUE(c->autoReconnect);  // no disconnect thread ran
+    c->Destroy();
+    EXPECT_EQ(BaseVpner::s_pInstance, nullptr);
+  }
+  EXPECT_EQ(Log().find("ConnectThread"), std::string::npos);
+
+  IpsecVpner* modern = new IpsecVpner(true);
+  Recorder r;
+  modern->Attach(&r);
+  modern->state = STATE_CONNECTED;
+  modern->Disconnect();
+  std::vector<Ev> want = {{4, 5, "str_disconnecing"}};
+  EXPECT_EQ(r.WaitFor(1), want);
+  ASSERT_TRUE(Eventually([&] { return !modern->autoReconnect; }));
+  modern->Destroy();
+}
+
+TEST_F(ConnectorTest, ThreadsWithoutAConnectorOnlyLog) {
+  ASSERT_EQ(BaseVpner::s_pInstance, nullptr);
+  EXPECT_EQ(BaseVpner::ConnectThread(), 0);
+  EXPECT_EQ(BaseVpner::DisconnectThread(), 0);
+  EXPECT_NE(Log().find("进入连接线程ConnectThread\ns_pInstance 为Null\n"), std::string::npos)
+      << Log();
+}
+
+}  // namespace
