@@ -8,6 +8,8 @@ void WaitForStop(const std::string& name);
 // Linux: SIGTERM is ignored from now on (as OpenVPN does at a prompt).
 void IgnoreStopSignal();
 bool StdinIsTerminal();
+// Windows: binary standard output and error, so "\r\n" is written as is.
+void BinaryStdio();
 // Linux: the descriptors open in this process, e.g. "0 1 2"; Windows: "".
 std::string OpenDescriptors();
 // Linux: whether this process leads its own session; Windows: true.

@@ -45,3 +45,5 @@ std::string OpenDescriptors() {
 }
 
 bool OwnSession() { return getsid(0) == getpid(); }
+
+void BinaryStdio() {}

@@ -42,6 +42,7 @@ int Prompt(const std::string& event, bool ignoreTerm) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  BinaryStdio();
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   std::string mode = argc > 1 ? argv[1] : "";

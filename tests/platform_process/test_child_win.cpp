@@ -1,4 +1,8 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include <string>
 
@@ -17,3 +21,8 @@ void WaitForStop(const std::string& name) {
 bool StdinIsTerminal() { return false; }
 std::string OpenDescriptors() { return ""; }
 bool OwnSession() { return true; }
+
+void BinaryStdio() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
