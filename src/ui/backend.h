@@ -57,10 +57,18 @@ struct WindowCreateParams {
 // One native top-level window. It reports everything that happens to it by
 // calling WindowWnd::Dispatch on the window's thread (create excepted: the
 // library sends UIMSG_CREATE itself right after CreateHost).
+//
+// Enable and IsEnabled may be called from any thread (a modal loop on a
+// worker thread disables its owner on the UI thread).
+//
+// Painting: on an expose the back end dispatches UIMSG_PAINT (which lays the
+// tree out and sends "windowinit" once) and then draws with
+// wnd.GetPaintManager()->Paint(canvas).
 class WindowHost {
  public:
   virtual ~WindowHost() = default;
-  // Destroys the native window: sends UIMSG_DESTROY and UIMSG_NCDESTROY.
+  // Tears the native window down quietly; the library itself sends
+  // UIMSG_DESTROY before and UIMSG_NCDESTROY after.
   virtual void Destroy() = 0;
   virtual void Show(int cmd) = 0;
   virtual bool IsVisible() const = 0;
@@ -127,7 +135,8 @@ class Backend {
   virtual MsgResult Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) = 0;
   // Runs the calling thread's loop until `done` returns true or a quit
   // message arrives; returns the quit code, or 0 when `done` ended it.
-  // The quit message is left for the outer loop, as Win32 modal loops do.
+  // A nested (modal) loop leaves the quit message for the outer loop, as
+  // Win32 modal loops do; the outermost loop (empty `done`) consumes it.
   virtual int RunLoop(const std::function<bool()>& done) = 0;
   virtual void PostQuit(int code) = 0;
   // Drops queued messages of a window that is going away.

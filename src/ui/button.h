@@ -5,7 +5,7 @@
 // Order on a click of an option: "click" first (the handler still sees the
 // old state), then the option changes its state, which sends "selectchanged".
 // Selecting an option of a group unselects the other options of that group
-// in the same window.
+// in the same window, quietly: only the chosen option sends "selectchanged".
 #include "ui/label.h"
 
 namespace ui {

@@ -101,7 +101,7 @@ class TabLayout : public Container {
 
   bool Add(Control* child) override;
   bool AddAt(Control* child, int index) override;
-  bool Remove(Control* child) override;
+  bool RemoveAt(int index) override;
   void RemoveAll() override;
   void SetAttribute(std::string_view name, std::string_view value) override;
 

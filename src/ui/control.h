@@ -191,6 +191,7 @@ class Control {
   bool focused_ : 1 = false;
 
  private:
+  friend class PaintManager;  // keeps focused_ in step with its focus
   std::unique_ptr<ControlExtras> extras_;
 };
 

@@ -62,6 +62,7 @@ class DialogBuilder {
  private:
   ResourceLoader loader_;
   std::string error_;
+  int next_font_id_ = 0;
 };
 
 }  // namespace ui

@@ -67,6 +67,8 @@ class PaintManager {
   bool SetTimer(Control* control, unsigned id, unsigned ms);
   bool KillTimer(Control* control, unsigned id);
   void KillTimer(Control* control);
+  // The window timer behind a control timer (0 when not set); for back ends and tests.
+  uintptr_t GetWindowTimerId(const Control* control, unsigned id) const;
 
   // Focus and keyboard. Tab and Shift+Tab first send "tab" (sender: the
   // focused control); if the handler did not move the focus, it moves to the
@@ -116,6 +118,7 @@ class PaintManager {
   std::vector<Control*> GetOptionGroup(std::string_view group);
 
  private:
+  friend class WindowWnd;  // clears wnd_ when the window goes first
   struct TimerEntry {
     Control* control;
     unsigned id;

@@ -116,6 +116,7 @@ class WindowWnd {
   WindowWnd* owner_ = nullptr;
   PaintManager* paint_manager_ = nullptr;
   std::shared_ptr<ModalState> modal_;
+  std::shared_ptr<int> life_;  // expires when the object is deleted
   std::thread::id thread_;
   int dispatch_depth_ = 0;
   bool destroying_ = false;

@@ -1,0 +1,70 @@
+#pragma once
+// The message queue of one UI thread: sent messages (a caller on another
+// thread waits for the answer), posted messages and tasks, and the quit
+// flag. Used by the headless back end; a display back end may reuse it and
+// wake its own loop through `wake`. Push, Quit and Forget: any thread;
+// Wait: the owning thread.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ui/messages.h"
+
+namespace ui {
+
+class WindowWnd;
+
+struct SendSlot {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  MsgResult result = 0;
+  void Complete(MsgResult r);
+};
+
+struct QueueItem {
+  WindowWnd* wnd = nullptr;
+  uint32_t msg = 0;
+  MsgParamW w = 0;
+  MsgParamL l = 0;
+  std::function<void()> task;
+  std::shared_ptr<SendSlot> slot;  // set for a sent message
+};
+
+class ThreadQueue {
+ public:
+  enum class WaitResult { Item, Quit, Idle };
+
+  void Push(QueueItem item);
+  // Next item (sent ones first); Quit when the quit flag is up; Idle when
+  // nothing came within `idle`.
+  WaitResult Wait(QueueItem& out, std::chrono::milliseconds idle);
+  // Next sent item without waiting; false when there is none.
+  bool TakeSent(QueueItem& out);
+  bool TakeAny(QueueItem& out);
+  void Quit(int code);
+  int QuitCode() const;
+  void ClearQuit();
+  // Drops the items of a window; senders waiting for it get 0.
+  void Forget(const WindowWnd* wnd);
+  size_t Pending() const;
+
+  std::function<void()> wake;
+
+ private:
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<QueueItem> sent_;
+  std::deque<QueueItem> posted_;
+  bool quit_ = false;
+  int quit_code_ = 0;
+};
+
+// Runs one item on the calling thread (the window's thread) and answers its sender.
+void RunQueueItem(QueueItem& item);
+
+}  // namespace ui

@@ -1,0 +1,69 @@
+#include "ui/web_browser.h"
+
+#include "ui/backend.h"
+#include "ui/paint_manager.h"
+#include "ui/window_wnd.h"
+
+namespace ui {
+
+WebBrowser::WebBrowser() = default;
+
+WebBrowser::~WebBrowser() = default;
+
+void WebBrowser::EnsureView() {
+  if (view_ || !manager_ || !manager_->GetWindow() || !manager_->GetWindow()->IsWindow()) return;
+  view_ = GetBackend().CreateWebView(*this);
+  if (!view_) return;
+  view_->SetBounds(pos_);
+  view_->SetVisible(IsVisibleInTree());
+  if (!url_.empty()) view_->Navigate(url_);
+}
+
+void WebBrowser::NavigateUrl(const std::string& url) {
+  url_ = url;
+  EnsureView();
+  if (view_) view_->Navigate(url);
+}
+
+bool WebBrowser::OnNewWindow(const std::string& url) {
+  return handler_ ? handler_->NewWindow(this, url) : true;
+}
+
+void WebBrowser::OnNavigateComplete(const std::string& url) {
+  if (handler_) handler_->NavigateComplete(this, url);
+}
+
+void WebBrowser::SetPos(const Rect& r) {
+  Control::SetPos(r);
+  if (view_) {
+    view_->SetBounds(pos_);
+    view_->SetVisible(IsVisibleInTree());
+  }
+}
+
+void WebBrowser::SetVisible(bool visible) {
+  Control::SetVisible(visible);
+  if (view_) view_->SetVisible(IsVisibleInTree());
+}
+
+void WebBrowser::SetAttribute(std::string_view name, std::string_view value) {
+  if (name == "homepage") {
+    home_ = value;
+  } else if (name == "autonavi") {
+    // Navigates to the home page once the view exists.
+    if (value == "true" && !home_.empty()) url_ = home_;
+  } else {
+    Control::SetAttribute(name, value);
+  }
+}
+
+void WebBrowser::SetManager(PaintManager* manager, Container* parent) {
+  Control::SetManager(manager, parent);
+  if (!manager) {
+    view_.reset();
+  } else {
+    EnsureView();
+  }
+}
+
+}  // namespace ui
