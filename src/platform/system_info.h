@@ -32,6 +32,10 @@ enum class Wow64 {
 };
 Wow64 QueryWow64();
 
+// True when this Windows build runs under wine (some system calls are
+// stubs or checks are weaker there); false on Linux and on real Windows.
+bool RunningUnderWine();
+
 // One line for a debugger (OutputDebugStringW); stderr on Linux.
 void DebugOutput(std::string_view text);
 

@@ -27,6 +27,8 @@ Wow64 QueryWow64() {
   return (sizeof(void*) == 4 && kernel64) ? Wow64::Yes : Wow64::No;
 }
 
+bool RunningUnderWine() { return false; }
+
 void DebugOutput(std::string_view text) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }

@@ -26,6 +26,11 @@ Wow64 QueryWow64() {
   return wow ? Wow64::Yes : Wow64::No;
 }
 
+bool RunningUnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 void DebugOutput(std::string_view text) { OutputDebugStringW(win::Widen(text).c_str()); }
 
 LocalDateTime LocalNow() {

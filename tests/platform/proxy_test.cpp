@@ -1,0 +1,62 @@
+// The proxy variables turned into a WinHTTP-style proxy list, and the
+// system probe answering at all.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/proxy.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::map<std::string, std::string> vars;
+  std::string proxy;
+  std::string bypass;
+};
+
+TEST(Proxy, VariablesToProxyList) {
+  const std::vector<Case> cases = {
+      {"nothing set", {}, "", ""},
+      {"one proxy for both schemes",
+       {{"http_proxy", "http://p:3128"}, {"https_proxy", "http://p:3128/"}}, "p:3128", ""},
+      {"credentials never kept",
+       {{"http_proxy", "http://user:secret@p:3128/"}, {"https_proxy", "http://p:3128"}},
+       "p:3128", ""},
+      {"http only", {{"http_proxy", "p:3128"}}, "http=p:3128", ""},
+      {"different proxies", {{"http_proxy", "http://a:1"}, {"https_proxy", "http://b:2"}},
+       "http=a:1;https=b:2", ""},
+      {"upper case used when lower is unset", {{"HTTPS_PROXY", "http://b:2"}}, "https=b:2", ""},
+      {"lower case wins", {{"http_proxy", "http://a:1"}, {"HTTP_PROXY", "http://z:9"}},
+       "http=a:1", ""},
+      {"all_proxy serves both", {{"all_proxy", "http://a:1"}}, "a:1", ""},
+      {"socks proxy", {{"all_proxy", "socks5h://s:1080"}}, "socks=s:1080", ""},
+      {"socks beside http", {{"http_proxy", "http://a:1"}, {"ALL_PROXY", "socks5://s:1080"}},
+       "http=a:1;socks=s:1080", ""},
+      {"malformed value ignored", {{"http_proxy", "http://a b:1"}, {"https_proxy", "http://:1"}},
+       "", ""},
+      {"IPv6 host", {{"all_proxy", "http://[::1]:8080"}}, "[::1]:8080", ""},
+      {"bypass list", {{"no_proxy", " localhost, 127.0.0.1,,*.lan,bad host"}}, "",
+       "localhost;127.0.0.1;*.lan"},
+      {"upper-case bypass", {{"NO_PROXY", "10.0.0.0/8"}}, "", "10.0.0.0/8"},
+  };
+  for (const Case& c : cases) {
+    platform::ProxyConfig cfg = platform::ProxyFromVariables([&](const char* n) -> const char* {
+      auto it = c.vars.find(n);
+      return it == c.vars.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(cfg.proxy, c.proxy) << c.name;
+    EXPECT_EQ(cfg.bypass, c.bypass) << c.name;
+    EXPECT_FALSE(cfg.autoDetect) << c.name;
+  }
+}
+
+TEST(Proxy, SystemProbeAnswers) {
+  // WinHttpGetIEProxyConfigForCurrentUser works under wine; on Linux the
+  // variables are always readable.
+  EXPECT_TRUE(platform::ProbeUserProxy().has_value());
+}
+
+}  // namespace
