@@ -1,0 +1,147 @@
+#include <arpa/inet.h>
+#include <errno.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "route_netlink.h"
+
+namespace {
+
+struct RouteRequest {
+  nlmsghdr nh;
+  rtmsg rt;
+  char attrs[128];
+};
+
+void AddAttr(nlmsghdr* nh, unsigned short type, const void* data, unsigned short len) {
+  auto* rta = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(nh) + NLMSG_ALIGN(nh->nlmsg_len));
+  rta->rta_type = type;
+  rta->rta_len = static_cast<unsigned short>(RTA_LENGTH(len));
+  std::memcpy(RTA_DATA(rta), data, len);
+  nh->nlmsg_len = NLMSG_ALIGN(nh->nlmsg_len) + RTA_ALIGN(rta->rta_len);
+}
+
+}  // namespace
+
+RouteNetlink::RouteNetlink() {
+  fd_ = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+}
+
+RouteNetlink::~RouteNetlink() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::optional<DefaultRoute> RouteNetlink::FindDefault(std::string* error) {
+  struct {
+    nlmsghdr nh;
+    rtmsg rt;
+  } req{};
+  req.nh.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
+  req.nh.nlmsg_type = RTM_GETROUTE;
+  req.nh.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  req.nh.nlmsg_seq = seq_++;
+  req.rt.rtm_family = AF_INET;
+  if (send(fd_, &req, req.nh.nlmsg_len, 0) < 0) {
+    *error = std::string("netlink send: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::optional<DefaultRoute> best;
+  std::uint32_t bestMetric = 0;
+  alignas(nlmsghdr) char buf[32768];
+  for (;;) {
+    ssize_t n = recv(fd_, buf, sizeof buf, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = std::string("netlink receive: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    int left = static_cast<int>(n);
+    for (auto* nh = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(nh, left);
+         nh = NLMSG_NEXT(nh, left)) {
+      if (nh->nlmsg_type == NLMSG_DONE) return best;
+      if (nh->nlmsg_type == NLMSG_ERROR) {
+        *error = "netlink: route dump refused";
+        return std::nullopt;
+      }
+      if (nh->nlmsg_type != RTM_NEWROUTE) continue;
+      auto* rt = static_cast<rtmsg*>(NLMSG_DATA(nh));
+      if (rt->rtm_family != AF_INET || rt->rtm_dst_len != 0) continue;
+      DefaultRoute r;
+      std::uint32_t metric = 0;
+      std::uint32_t table = rt->rtm_table;
+      int alen = static_cast<int>(RTM_PAYLOAD(nh));
+      for (auto* a = RTM_RTA(rt); RTA_OK(a, alen); a = RTA_NEXT(a, alen)) {
+        if (a->rta_type == RTA_GATEWAY && RTA_PAYLOAD(a) == 4) {
+          std::uint32_t g;
+          std::memcpy(&g, RTA_DATA(a), 4);
+          r.gateway = ntohl(g);
+        } else if (a->rta_type == RTA_OIF && RTA_PAYLOAD(a) == 4) {
+          std::memcpy(&r.ifIndex, RTA_DATA(a), 4);
+        } else if (a->rta_type == RTA_PRIORITY && RTA_PAYLOAD(a) == 4) {
+          std::memcpy(&metric, RTA_DATA(a), 4);
+        } else if (a->rta_type == RTA_TABLE && RTA_PAYLOAD(a) == 4) {
+          std::memcpy(&table, RTA_DATA(a), 4);
+        }
+      }
+      if (table != RT_TABLE_MAIN || r.ifIndex == 0) continue;
+      if (!best || metric < bestMetric) {
+        best = r;
+        bestMetric = metric;
+      }
+    }
+  }
+}
+
+bool RouteNetlink::Request(void* msg, std::uint32_t len, std::string* error) {
+  auto* nh = static_cast<nlmsghdr*>(msg);
+  nh->nlmsg_seq = seq_++;
+  if (send(fd_, msg, len, 0) < 0) {
+    *error = std::string("netlink send: ") + std::strerror(errno);
+    return false;
+  }
+  alignas(nlmsghdr) char buf[8192];
+  for (;;) {
+    ssize_t n = recv(fd_, buf, sizeof buf, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = std::string("netlink receive: ") + std::strerror(errno);
+      return false;
+    }
+    int left = static_cast<int>(n);
+    for (auto* r = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(r, left); r = NLMSG_NEXT(r, left)) {
+      if (r->nlmsg_seq != nh->nlmsg_seq || r->nlmsg_type != NLMSG_ERROR) continue;
+      int code = static_cast<nlmsgerr*>(NLMSG_DATA(r))->error;
+      if (code == 0) return true;
+      if (nh->nlmsg_type == RTM_DELROUTE && code == -ESRCH) return true;
+      *error = std::strerror(-code);
+      return false;
+    }
+  }
+}
+
+bool RouteNetlink::Apply(const RouteEntry& e, std::string* error) {
+  RouteRequest req{};
+  req.nh.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
+  req.nh.nlmsg_type = e.add ? RTM_NEWROUTE : RTM_DELROUTE;
+  req.nh.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+  if (e.add) req.nh.nlmsg_flags |= NLM_F_CREATE | NLM_F_REPLACE;
+  req.rt.rtm_family = AF_INET;
+  req.rt.rtm_dst_len = static_cast<unsigned char>(e.prefixLength);
+  req.rt.rtm_table = RT_TABLE_MAIN;
+  req.rt.rtm_protocol = e.add ? RTPROT_STATIC : RTPROT_UNSPEC;
+  req.rt.rtm_scope = e.add ? RT_SCOPE_UNIVERSE : RT_SCOPE_NOWHERE;
+  req.rt.rtm_type = e.add ? RTN_UNICAST : RTN_UNSPEC;
+  std::uint32_t dst = htonl(e.dest);
+  AddAttr(&req.nh, RTA_DST, &dst, 4);
+  if (e.gateway) {
+    std::uint32_t gw = htonl(*e.gateway);
+    AddAttr(&req.nh, RTA_GATEWAY, &gw, 4);
+  }
+  if (e.ifIndex) AddAttr(&req.nh, RTA_OIF, &*e.ifIndex, 4);
+  if (e.metric) AddAttr(&req.nh, RTA_PRIORITY, &*e.metric, 4);
+  return Request(&req, req.nh.nlmsg_len, error);
+}
