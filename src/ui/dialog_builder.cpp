@@ -161,6 +161,7 @@ Control* DialogBuilder::Create(std::string_view xmlOrName, IDialogBuilderCallbac
                                PaintManager* manager, Container* parent) {
   error_.clear();
   std::string text;
+  if (xmlOrName.substr(0, 3) == "\xEF\xBB\xBF") xmlOrName.remove_prefix(3);
   size_t lead = 0;
   while (lead < xmlOrName.size() && (xmlOrName[lead] == ' ' || xmlOrName[lead] == '\t' ||
                                      xmlOrName[lead] == '\r' || xmlOrName[lead] == '\n')) {

@@ -1,7 +1,0 @@
-#include "platform/os_version.h"
-
-namespace platform {
-
-bool IsVistaOrLater() { return true; }
-
-}  // namespace platform

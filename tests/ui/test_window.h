@@ -1,0 +1,81 @@
+#pragma once
+// A window for the UI library's own tests: builds a layout given as text,
+// records every notification and lets a test hook into them.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/control.h"
+#include "ui/dialog_builder.h"
+#include "ui/notify.h"
+#include "ui/paint_manager.h"
+#include "ui/window_wnd.h"
+
+namespace uitest {
+
+struct Seen {
+  std::string type;
+  std::string sender;
+  ui::MsgParamW w;
+  ui::MsgParamL l;
+};
+
+class TestWindow : public ui::WindowWnd, public ui::INotifyUI {
+ public:
+  explicit TestWindow(std::string layout, bool* deleted = nullptr)
+      : layout_(std::move(layout)), deleted_(deleted) {}
+  ~TestWindow() override {
+    if (deleted_) *deleted_ = true;
+  }
+
+  std::string GetWindowClassName() const override { return "TestWindow"; }
+
+  void Notify(ui::NotifyMsg& msg) override {
+    seen.push_back({msg.type, msg.sender ? msg.sender->GetName() : std::string(), msg.wParam,
+                    msg.lParam});
+    if (onNotify) onNotify(msg);
+  }
+
+  // Types seen so far, "type:sender" each, optionally only of one type.
+  std::vector<std::string> Types(const std::string& only = {}) const {
+    std::vector<std::string> out;
+    for (const Seen& s : seen) {
+      if (only.empty() || s.type == only) out.push_back(s.type + ":" + s.sender);
+    }
+    return out;
+  }
+
+  ui::PaintManager pm;
+  std::vector<Seen> seen;
+  std::vector<uint32_t> messages;  // private messages handled, in order
+  std::function<void(ui::NotifyMsg&)> onNotify;
+  std::function<bool(uint32_t, ui::MsgParamW, ui::MsgParamL)> onMessage;
+  bool selfDelete = false;
+  std::string buildError;
+
+ protected:
+  ui::MsgResult HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) override {
+    if (msg == ui::UIMSG_CREATE) {
+      pm.Init(this);
+      ui::DialogBuilder builder;
+      pm.AttachDialog(builder.Create(layout_, nullptr, &pm));
+      buildError = builder.GetError();
+      pm.AddNotifier(this);
+      return 0;
+    }
+    if (msg >= ui::UIMSG_USER && msg < 0xBF00) messages.push_back(msg);
+    if (onMessage && onMessage(msg, w, l)) return 0;
+    ui::MsgResult r = 0;
+    if (pm.MessageHandler(msg, w, l, r)) return r;
+    return ui::WindowWnd::HandleMessage(msg, w, l);
+  }
+  void OnFinalMessage() override {
+    if (selfDelete) delete this;
+  }
+
+ private:
+  std::string layout_;
+  bool* deleted_;
+};
+
+}  // namespace uitest
