@@ -44,7 +44,4 @@ bool DeleteMachineValue(std::string_view key, std::string_view name);
 // Windows ignores it.
 void SetMachineStoreFile(const std::string& path);
 
-// A line for a debugger (OutputDebugStringW; Linux: standard error).
-void DebugMessage(std::string_view text);
-
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -108,10 +107,6 @@ bool DeleteMachineValue(std::string_view key, std::string_view name) {
   std::string file = File();
   if (access(file.c_str(), F_OK) != 0) return true;
   return IniWriteString(file, key, name, std::nullopt, IniEncoding::Ansi);
-}
-
-void DebugMessage(std::string_view text) {
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 }  // namespace platform

@@ -85,6 +85,4 @@ bool DeleteMachineValue(std::string_view key, std::string_view name) {
   return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
-void DebugMessage(std::string_view text) { OutputDebugStringW(win::Widen(text).c_str()); }
-
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/machine_store.h"
-#include "platform/os_version.h"
+#include "platform/system_info.h"
 
 std::atomic<bool> IpsecAllowed{true};
 
@@ -70,11 +70,13 @@ void RepairBindingOrder() {
   std::string reordered = ReorderBindList(v.bytes);
   if (reordered.empty()) return;
   if (!platform::WriteMachineMultiString(kLinkageKey, "Bind", reordered))
-    platform::DebugMessage("修改错误");
+    platform::DebugOutput("修改错误");
 }
 
 std::string UnsupportedProtocolsFor(bool vistaOrLater) {
   return vistaOrLater ? std::string() : std::string("IPSEC|SSTP");
 }
 
-std::string UnsupportedProtocols() { return UnsupportedProtocolsFor(platform::IsVistaOrLater()); }
+std::string UnsupportedProtocols() {
+  return UnsupportedProtocolsFor(platform::GetOsVersion().major > 5);
+}

@@ -2,11 +2,18 @@
 
 #include <new>
 
-#include "platform/os_version.h"
+#include "platform/system_info.h"
 #include "vpn/base_vpner.h"
 #include "vpn/ipsec_vpner.h"
 #include "vpn/open_vpner.h"
 #include "vpn/sstp_vpner.h"
+
+namespace {
+
+// IKEv2 and SSTP came with Vista (version 6).
+bool VistaOrLater() { return platform::GetOsVersion().major > 5; }
+
+}  // namespace
 
 Connector* NewConnector(int key) {
   switch (key) {
@@ -15,9 +22,9 @@ Connector* NewConnector(int key) {
     case 1:
       return new (std::nothrow) OpenVpner();
     case 2:
-      return new (std::nothrow) IpsecVpner(platform::IsVistaOrLater());
+      return new (std::nothrow) IpsecVpner(VistaOrLater());
     case 3:
-      return new (std::nothrow) SstpVpner(platform::IsVistaOrLater());
+      return new (std::nothrow) SstpVpner(VistaOrLater());
     default:
       return nullptr;
   }
