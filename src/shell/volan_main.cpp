@@ -1,4 +1,8 @@
 // Entry point of the client.
 #include "shell/app.h"
 
-int main() { return VolanMain(); }
+int main() {
+  // The windows, UI library and service objects install their seams in
+  // AppSeams() here as they arrive.
+  return VolanMain();
+}
