@@ -22,6 +22,11 @@ std::optional<std::string> ProtectSecret(std::string_view plain, std::string_vie
 // legacy plain value), was altered, or its key is gone.
 std::optional<std::string> UnprotectSecret(std::string_view stored);
 
+// Whether `stored` has the shape of something ProtectSecret makes, even
+// when it no longer opens (key file or keyring item gone, another user's
+// DPAPI blob). Such a value is a lost secret, not a legacy plain one.
+bool LooksProtected(std::string_view stored);
+
 // Linux: the key file used when no Secret Service is there. Default
 // $XDG_CONFIG_HOME/volan/secret.key or ~/.config/volan/secret.key; the
 // variable VOLAN_SECRET_KEY_FILE overrides it, and so does this call

@@ -107,6 +107,12 @@ std::optional<std::string> UnprotectSecret(std::string_view stored) {
   return plain;
 }
 
+bool LooksProtected(std::string_view stored) {
+  if (stored.empty()) return false;
+  if (stored[0] == kKeyFileFormat) return stored.size() >= 1 + kNonce + kTag;
+  return stored[0] == kServiceFormat && stored.size() > 1;
+}
+
 void SetSecretKeyFile(std::string_view path) { linux_secret::SetKeyFileOverride(path); }
 
 void AllowSecretService(bool allow) { g_allowService = allow; }

@@ -14,6 +14,7 @@
 
 #include "platform/fs.h"
 #include "platform/secret_protect.h"
+#include "session_bus.h"
 #include "temp_dir.h"
 
 namespace {
@@ -81,30 +82,63 @@ TEST_F(KeyFile, VariableNamesTheKeyFile) {
 }
 
 TEST_F(KeyFile, SessionBusWithoutSecretServiceFallsBack) {
-  if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "no dbus-daemon";
-  FILE* p = ::popen("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1", "r");
-  ASSERT_TRUE(p);
-  char addr[512] = {0}, pid[32] = {0};
-  bool got = std::fgets(addr, sizeof addr, p) && std::fgets(pid, sizeof pid, p);
-  ::pclose(p);
-  if (!got) GTEST_SKIP() << "dbus-daemon did not start";
-  std::string address(addr);
-  address.erase(address.find_last_not_of("\r\n") + 1);
-  const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  std::string saved = old ? old : "";
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-
+  SessionBus bus;
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
   platform::AllowSecretService(true);
   platform::SetSecretKeyFile(dir_.File("bus.key"));
   std::optional<std::string> stored = platform::ProtectSecret("pw", "slot");
-  std::optional<std::string> back = stored ? platform::UnprotectSecret(*stored) : std::nullopt;
-
-  ::kill(static_cast<pid_t>(std::atoi(pid)), SIGTERM);
-  if (old) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
-  else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)[0], '\x01');
-  EXPECT_EQ(back, "pw");
+  EXPECT_EQ(platform::UnprotectSecret(*stored), "pw");
+}
+
+// With a Secret Service on the session bus the secret lives there and the
+// stored bytes only name its slot.
+TEST_F(KeyFile, SecretServiceKeepsTheSecret) {
+  if (::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0) {
+    GTEST_SKIP() << "gnome-keyring-daemon not installed";
+  }
+  SessionBus bus;
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  std::string data = dir_.File("data"), control = dir_.File("control");
+  ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(control.c_str(), 0700), 0);
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);  // the keyring files go here
+  std::string cmd = "printf test | gnome-keyring-daemon --unlock --components=secrets "
+                    "--control-directory=" + control + " >/dev/null 2>&1";
+  int rc = std::system(cmd.c_str());
+  ::unsetenv("XDG_DATA_HOME");
+  if (rc != 0) GTEST_SKIP() << "gnome-keyring-daemon did not start";
+  // It outlives the bus: stop it by its process id when done.
+  pid_t keyring = bus.WaitForName("org.freedesktop.secrets");
+  ASSERT_GT(keyring, 0) << "the Secret Service never appeared on the bus";
+  struct Stop {
+    pid_t pid;
+    ~Stop() { ::kill(pid, SIGTERM); }
+  } stop{keyring};
+
+  platform::AllowSecretService(true);
+  platform::SetSecretKeyFile(dir_.File("unused.key"));
+  std::optional<std::string> first = platform::ProtectSecret("pw1", "config.ini password");
+  ASSERT_TRUE(first);
+  EXPECT_EQ((*first)[0], '\x02');
+  EXPECT_EQ(first->find("pw1"), std::string::npos);
+  EXPECT_TRUE(platform::LooksProtected(*first));
+  EXPECT_EQ(platform::UnprotectSecret(*first), "pw1");
+
+  // The slot holds one secret: a new one replaces it; other slots are apart.
+  std::optional<std::string> second = platform::ProtectSecret("pw2", "config.ini password");
+  std::optional<std::string> other = platform::ProtectSecret("pw3", "other");
+  ASSERT_TRUE(second && other);
+  EXPECT_EQ(platform::UnprotectSecret(*second), "pw2");
+  EXPECT_EQ(platform::UnprotectSecret(*first), "pw2");
+  EXPECT_EQ(platform::UnprotectSecret(*other), "pw3");
+  EXPECT_FALSE(platform::UnprotectSecret("\x02no such slot"));
+  EXPECT_FALSE(platform::PathExists(dir_.File("unused.key")));
+
+  // Without the service the reference opens nothing, and nothing crashes.
+  platform::AllowSecretService(false);
+  EXPECT_FALSE(platform::UnprotectSecret(*first));
 }
 
 }  // namespace

@@ -48,6 +48,14 @@ TEST_F(SecretProtect, AlteredOrForeignValuesRefused) {
   const std::vector<std::string> bad = {"", "password", "cGFzc3dvcmQ=",
                                         stored->substr(0, stored->size() - 1), lastFlipped};
   for (size_t i = 0; i < bad.size(); ++i) EXPECT_FALSE(platform::UnprotectSecret(bad[i])) << i;
+
+  // What we made keeps its shape even when it no longer opens; plain or
+  // Base64 text never has it.
+  EXPECT_TRUE(platform::LooksProtected(*stored));
+  EXPECT_TRUE(platform::LooksProtected(lastFlipped));
+  for (const char* legacy : {"", "password", "cGFzc3dvcmQ=", "\x01"}) {
+    EXPECT_FALSE(platform::LooksProtected(legacy)) << legacy;
+  }
 }
 
 TEST_F(SecretProtect, EveryAlteredByteRefused) {

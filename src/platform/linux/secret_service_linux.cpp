@@ -21,6 +21,14 @@ const SecretSchema* Schema() {
   return &schema;
 }
 
+// A failed call may come from a bus connection that has gone away (the
+// session bus restarted): drop the cached one so the next call reconnects.
+void Reset(GError* error) {
+  if (!error) return;
+  g_error_free(error);
+  secret_service_disconnect();
+}
+
 }  // namespace
 
 bool ServiceAvailable() {
@@ -42,7 +50,7 @@ std::optional<std::string> StoreInService(std::string_view plain, std::string_vi
                                            p.c_str(), nullptr, &error, "slot", s.c_str(),
                                            static_cast<const char*>(nullptr));
   std::fill(p.begin(), p.end(), '\0');
-  if (error) g_error_free(error);
+  Reset(error);
   if (!ok) return std::nullopt;
   return s;
 }
@@ -53,7 +61,7 @@ std::optional<std::string> LookupInService(std::string_view reference) {
   GError* error = nullptr;
   gchar* found = secret_password_lookup_sync(Schema(), nullptr, &error, "slot", s.c_str(),
                                              static_cast<const char*>(nullptr));
-  if (error) g_error_free(error);
+  Reset(error);
   if (!found) return std::nullopt;
   std::string out(found);
   secret_password_free(found);
