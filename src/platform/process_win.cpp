@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win/wide.h"
@@ -39,23 +40,83 @@ void ChildProcess::Release() {
   exitCode_.reset();
 }
 
+namespace {
+
+// Limits what a child inherits to its own standard handles
+// (PROC_THREAD_ATTRIBUTE_HANDLE_LIST), so that pipes made at the same time
+// for another child never leak into this one. Looked up at run time: systems
+// before Vista lack it and inherit every inheritable handle.
+class HandleList {
+ public:
+  explicit HandleList(const std::vector<HANDLE>& handles) : handles_(handles) {
+    HMODULE k = GetModuleHandleW(L"kernel32.dll");
+    if (!k || handles_.empty()) return;
+    auto init = reinterpret_cast<InitFn>(
+        reinterpret_cast<void*>(GetProcAddress(k, "InitializeProcThreadAttributeList")));
+    auto update = reinterpret_cast<UpdateFn>(
+        reinterpret_cast<void*>(GetProcAddress(k, "UpdateProcThreadAttribute")));
+    del_ = reinterpret_cast<DeleteFn>(
+        reinterpret_cast<void*>(GetProcAddress(k, "DeleteProcThreadAttributeList")));
+    if (!init || !update || !del_) return;
+    SIZE_T size = 0;
+    init(nullptr, 1, 0, &size);
+    buf_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buf_.data());
+    if (!init(list, 1, 0, &size)) return;
+    if (!update(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      del_(list);
+      return;
+    }
+    list_ = list;
+  }
+  ~HandleList() {
+    if (list_) del_(list_);
+  }
+  LPPROC_THREAD_ATTRIBUTE_LIST Get() const { return list_; }
+
+ private:
+  using InitFn = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD, PSIZE_T);
+  using UpdateFn = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD_PTR, PVOID, SIZE_T,
+                                 PVOID, PSIZE_T);
+  using DeleteFn = VOID(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST);
+  std::vector<HANDLE> handles_;
+  std::vector<char> buf_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  DeleteFn del_ = nullptr;
+};
+
+}  // namespace
+
 ChildProcess StartHiddenChild(const std::string& commandLine, const ChildStdio& stdio,
                               int* error) {
   *error = 0;
-  STARTUPINFOW si;
-  GetStartupInfoW(&si);
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-  si.wShowWindow = SW_HIDE;
-  si.hStdInput = StdHandle(stdio.in);
-  si.hStdOutput = StdHandle(stdio.out);
-  si.hStdError = StdHandle(stdio.err);
+  STARTUPINFOEXW si{};
+  GetStartupInfoW(&si.StartupInfo);
+  si.StartupInfo.cb = sizeof si.StartupInfo;
+  si.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+  si.StartupInfo.wShowWindow = SW_HIDE;
+  si.StartupInfo.hStdInput = StdHandle(stdio.in);
+  si.StartupInfo.hStdOutput = StdHandle(stdio.out);
+  si.StartupInfo.hStdError = StdHandle(stdio.err);
+  std::vector<HANDLE> inherit;
+  for (HANDLE h : {si.StartupInfo.hStdInput, si.StartupInfo.hStdOutput, si.StartupInfo.hStdError})
+    if (h && std::find(inherit.begin(), inherit.end(), h) == inherit.end()) inherit.push_back(h);
+  HandleList list(inherit);
+  DWORD flags = 0;
+  if (list.Get()) {
+    si.StartupInfo.cb = sizeof si;
+    si.lpAttributeList = list.Get();
+    flags = EXTENDED_STARTUPINFO_PRESENT;
+  }
   std::wstring cmd = win::Widen(commandLine);
   std::vector<wchar_t> buf(cmd.begin(), cmd.end());
   buf.push_back(L'\0');
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, buf.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                      &pi)) {
+  // A child given no handles needs to inherit nothing.
+  BOOL inheritHandles = inherit.empty() ? FALSE : TRUE;
+  if (!CreateProcessW(nullptr, buf.data(), nullptr, nullptr, inheritHandles, flags, nullptr, nullptr,
+                      &si.StartupInfo, &pi)) {
     *error = static_cast<int>(GetLastError());
     return {};
   }

@@ -177,6 +177,30 @@ TEST(ChildProcess, KillEndsAChildThatIgnoresTheStopRequest) {
   EXPECT_FALSE(c.Kill());  // already ended
 }
 
+// A pipe made for someone else must not stay open in a child started
+// meanwhile: closing our end has to break it at once.
+TEST(ChildProcess, OnlyItsOwnHandlesReachAChild) {
+  auto stray = MakePipe(PipeUse::ChildOutput);
+  auto in = MakePipe(PipeUse::ChildInput);
+  auto out = MakePipe(PipeUse::ChildOutput);
+  ASSERT_TRUE(stray && in && out);
+  int error = 0;
+  ChildProcess c = StartHiddenChild(Quoted(ChildPath()) + " prompt volan_test_exit_event_3",
+                                    ChildStdio{&in->read, &out->write, &out->write}, &error);
+  ASSERT_TRUE(c.Valid()) << error;
+  ChildProcess bare = StartHiddenChild(Quoted(ChildPath()) + " prompt volan_test_exit_event_4",
+                                       ChildStdio{}, &error);
+  ASSERT_TRUE(bare.Valid()) << error;
+  ReadUntil(out->read, "Enter Auth Username:");  // the child runs
+  stray->write.Close();
+  EXPECT_TRUE(WaitPipe(stray->read, 2000));
+  EXPECT_EQ(PeekPipe(stray->read, nullptr, 0).status, PipeStatus::Broken);
+  c.Kill();
+  bare.Kill();
+  EXPECT_TRUE(c.Wait(10000));
+  EXPECT_TRUE(bare.Wait(10000));
+}
+
 TEST(ChildProcess, MissingProgramFailsWithAnErrorNumber) {
   int error = 0;
   ChildProcess c = StartHiddenChild("no_such_program_volan_xyz --flag", ChildStdio{}, &error);
