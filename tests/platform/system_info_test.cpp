@@ -26,9 +26,13 @@ TEST(SystemInfo, PosixLocaleMapsToLocaleId) {
 TEST(SystemInfo, SixtyFourBitBuildOnCurrentSystem) {
   // The program takes the old-system paths only below major version 6.
   EXPECT_GT(platform::GetOsVersion().major, 5u);
-  // A 64-bit process is never a 32-bit one on a 64-bit system.
-  static_assert(sizeof(void*) == 8, "these tests run the 64-bit builds");
-  EXPECT_EQ(platform::QueryWow64(), platform::Wow64::No);
+  if constexpr (sizeof(void*) == 8) {
+    // A 64-bit process is never a 32-bit one on a 64-bit system.
+    EXPECT_EQ(platform::QueryWow64(), platform::Wow64::No);
+  } else {
+    platform::Wow64 w = platform::QueryWow64();
+    EXPECT_TRUE(w == platform::Wow64::Yes || w == platform::Wow64::No);
+  }
 }
 
 TEST(SystemInfo, LocalNowIsTheLocalClock) {
