@@ -2,6 +2,8 @@
 // The parts of running OpenVPN that differ between systems. Any thread.
 #include <string>
 
+#include "platform/pipe.h"
+
 namespace platform {
 
 // The named event OpenVPN watches on Windows (its --service option).
@@ -27,5 +29,16 @@ struct OpenVpnLaunch {
   std::string requiredFile;
 };
 OpenVpnLaunch OpenVpnLaunchCommand(const std::string& openVpnDir);
+
+// OpenVPN reads its password from a terminal (Linux) after switching the
+// echo off, and that switch throws away whatever was typed ahead; once it has
+// the password it switches the echo back on. So the terminal starts with echo
+// on, the password is typed only once the echo went off, and the terminal is
+// closed only once it came back on. `ours` is our end of a
+// PipeUse::ChildTerminal pipe. Windows (a plain pipe): nothing to do and
+// nothing to wait for.
+void EchoAnswers(const PipeEnd& ours);
+// True once the terminal's echo is `on`; false after timeoutMs.
+bool WaitForEcho(const PipeEnd& ours, bool on, int timeoutMs);
 
 }  // namespace platform

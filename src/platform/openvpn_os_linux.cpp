@@ -1,7 +1,11 @@
 #include "platform/openvpn_os.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace platform {
 
@@ -26,6 +30,27 @@ OpenVpnLaunch OpenVpnLaunchCommand(const std::string& openVpnDir) {
     program = "openvpn";  // left to the search path
   }
   return {program + " --config client.ovpn", "client.ovpn"};
+}
+
+void EchoAnswers(const PipeEnd& ours) {
+  // A terminal master shares the terminal's settings with its slave.
+  int fd = static_cast<int>(ours.Native());
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return;
+  t.c_lflag |= ECHO;
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+bool WaitForEcho(const PipeEnd& ours, bool on, int timeoutMs) {
+  int fd = static_cast<int>(ours.Native());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return false;  // not a terminal
+    if (((t.c_lflag & ECHO) != 0) == on) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 }  // namespace platform

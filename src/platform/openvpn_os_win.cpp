@@ -31,4 +31,8 @@ OpenVpnLaunch OpenVpnLaunchCommand(const std::string&) {
           "openvpn.exe"};
 }
 
+void EchoAnswers(const PipeEnd&) {}
+
+bool WaitForEcho(const PipeEnd&, bool, int) { return true; }
+
 }  // namespace platform

@@ -187,7 +187,7 @@ bool OpenVpner::StartOpenVpn() {
     if (scanner_.Seen("Enter Auth Username:")) {
       child->Answer(username + "\r\n");
     } else if (scanner_.Seen("Enter Auth Password:")) {
-      child->Answer(password + "\r\n");
+      child->AnswerSecret(password + "\r\n");
       child->CloseInput();
     } else {
       ScanOutput();

@@ -21,6 +21,8 @@ namespace {
 // at a prompt ignores SIGTERM altogether.
 constexpr auto kStopGrace = std::chrono::seconds(5);
 constexpr int kExitWaitMs = 10000;
+// OpenVPN switches the echo off within milliseconds of its password prompt.
+constexpr int kSecretPromptWaitMs = 3000;
 
 // The running OpenVPN, shared by its reader and whoever asks it to stop.
 struct Running {
@@ -60,6 +62,15 @@ class RealChild : public OpenVpnChild {
 
   void Answer(std::string_view text) override {
     if (input_.Valid()) platform::WritePipe(input_, text);
+  }
+
+  void AnswerSecret(std::string_view text) override {
+    if (!input_.Valid()) return;
+    // Typed any earlier, the answer would be thrown away with the echo
+    // switch; and the terminal must stay open until it was read.
+    platform::WaitForEcho(input_, false, kSecretPromptWaitMs);
+    platform::WritePipe(input_, text);
+    platform::WaitForEcho(input_, true, kSecretPromptWaitMs);
   }
 
   void CloseInput() override { input_.Close(); }
@@ -116,6 +127,7 @@ class RealHost : public OpenVpnHost {
     std::optional<platform::Pipe> output = platform::MakePipe(platform::PipeUse::ChildOutput);
     std::optional<platform::Pipe> input = platform::MakePipe(platform::PipeUse::ChildTerminal);
     if (!output || !input) return nullptr;
+    platform::EchoAnswers(input->write);
     platform::OpenVpnLaunch launch = platform::OpenVpnLaunchCommand(OpenVpnDir());
     auto running = std::make_shared<Running>();
     running->process = RunProcess(launch.commandLine, "openvpn", &input->read, &output->write,

@@ -22,6 +22,9 @@ class OpenVpnChild {
   virtual bool ReadOutput(std::string* chunk) = 0;
   // Types an answer at OpenVPN's prompt.
   virtual void Answer(std::string_view text) = 0;
+  // The same for a prompt that hides what is typed (the password); returns
+  // once OpenVPN has read it, as far as the system lets us see that.
+  virtual void AnswerSecret(std::string_view text) = 0;
   // No more answers: closes our end of OpenVPN's standard input.
   virtual void CloseInput() = 0;
 };

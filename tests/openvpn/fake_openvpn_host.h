@@ -70,6 +70,9 @@ class FakeOpenVpnChild : public OpenVpnChild {
   void Answer(std::string_view text) override {
     host_->calls.push_back("answer " + std::string(text));
   }
+  void AnswerSecret(std::string_view text) override {
+    host_->calls.push_back("secret " + std::string(text));
+  }
   void CloseInput() override { host_->calls.push_back("close-input"); }
 
  private:

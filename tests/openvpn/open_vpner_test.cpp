@@ -158,7 +158,7 @@ TEST_F(OpenVpnerTest, PromptsAreAnsweredFromTheSettingsAndNeverLogged) {
   Script({Out("before\n"), Out(kDone)});
   RunAttempt();
   const std::vector<std::string> expected{"find",     "start",      "answer alice\r\n",
-                                          "answer pw-s3cret\r\n", "close-input", "ended",
+                                          "secret pw-s3cret\r\n", "close-input", "ended",
                                           "collected"};
   EXPECT_EQ(host_->calls, expected);
   const std::string log = ReadFile("openvpn.log");
@@ -171,7 +171,7 @@ TEST_F(OpenVpnerTest, BothPromptsInOnePieceAnswerOnlyTheUserName) {
   host_->script = {Out(std::string(kUserPrompt) + kPasswordPrompt)};
   RunAttempt();
   EXPECT_TRUE(Called("answer alice\r\n"));
-  EXPECT_FALSE(Called("answer pw-s3cret\r\n"));
+  EXPECT_FALSE(Called("secret pw-s3cret\r\n"));
   EXPECT_FALSE(Called("close-input"));
 }
 

@@ -1,0 +1,226 @@
+// Real OpenVPN tunnels through the connector: the test process runs in the
+// lab's client namespace, the servers in its server namespace.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lab_run.h"
+#include "settings/setting_store.h"
+#include "shell/log.h"
+#include "shell/paths.h"
+#include "tunnel_env.h"
+#include "tunnel_lab.h"
+#include "vpn/open_vpner.h"
+
+namespace {
+
+using std::chrono::seconds;
+
+struct Ev {
+  int state;
+  int event;
+  std::string text;
+  bool operator==(const Ev& o) const {
+    return state == o.state && event == o.event && text == o.text;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Ev& e) {
+  return os << "(" << e.state << "," << e.event << ",\"" << e.text << "\")";
+}
+
+const Ev kConnecting{1, 2, "str_connecting"};
+const Ev kConnected{3, 4, "str_connect_ok"};
+const Ev kDisconnecting{4, 5, "str_disconnecing"};
+const Ev kUserEnded{0, 1, ""};
+const Ev kDropped{0, 13, ""};
+const Ev kFailed{2, 3, "str_connect_failed"};
+
+// Notifications as they arrive on the connector's threads.
+class EventLog : public StateObserver {
+ public:
+  void Update(StateSubject* subject) override {
+    auto* c = static_cast<Connector*>(subject);
+    std::lock_guard<std::mutex> hold(lock_);
+    events_.push_back({c->state, c->event, c->text});
+    changed_.notify_all();
+  }
+  // Waits until `e` has arrived (counting from the start); false on time-out.
+  bool WaitFor(const Ev& e, seconds limit) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, limit, [&] {
+      return std::find(events_.begin(), events_.end(), e) != events_.end();
+    });
+  }
+  std::vector<Ev> Events() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return events_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Ev> events_;
+};
+
+// Polls `test` for up to `limit`.
+template <typename F>
+bool Eventually(F test, seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (test()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return test();
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+bool TunnelDevicePresent() {
+  std::string out;
+  lab::Run({"/usr/sbin/ip", "-o", "link", "show", "type", "tun"}, &out);
+  return out.find("tun") != std::string::npos;
+}
+
+class TunnelTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (!Lab()) GTEST_SKIP() << LabUnavailable();
+    app_ = Lab()->Dir() + "app/";
+    InitPathsFrom(app_ + "volan");
+    ResetLog();
+    // The shipped template, with a keep-alive short enough that a dead UDP
+    // server is noticed within seconds.
+    std::string templ =
+        lab::ReadText(std::string(VOLAN_SOURCE_DIR) + "/resources/openvpn/template_linux.ovpn");
+    ASSERT_FALSE(templ.empty());
+    templ = Replace(Replace(templ, "\nping 10\n", "\nping 1\n"), "ping-exit 60", "ping-exit 4");
+    ASSERT_TRUE(lab::WriteText(OpenVpnDir() + "template.ovpn", templ));
+    ASSERT_TRUE(lab::WriteText(OpenVpnDir() + "ca.crt",
+                               lab::ReadText(Lab()->Dir() + "pki/ca.crt")));
+    Settings().SetUsername(lab::kUser);
+    Settings().SetPassword(lab::kPassword);
+    vpner_ = new OpenVpner();
+    vpner_->Attach(&log_);
+  }
+
+  void TearDown() override {
+    if (!vpner_) return;
+    const int s = vpner_->state;
+    if (s == STATE_CONNECTED || s == STATE_CONNECTING) {
+      vpner_->Disconnect();
+      Eventually([&] { return vpner_->state == STATE_IDLE || vpner_->state == STATE_FAILED; },
+                 seconds(15));
+    }
+    vpner_->Destroy();
+    EXPECT_TRUE(Eventually([] { return !TunnelDevicePresent(); }, seconds(10)))
+        << "an OpenVPN client outlived its test";
+  }
+
+  bool Tcp() const { return GetParam() == 3 || GetParam() == 5; }
+
+  // Starts the server for this variant and asks the connector to connect.
+  void StartAndConnect(lab::LabServer& server, int routeType = 4) {
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    vpner_->SetServer(routeType, GetParam(), lab::kServerAddress, server.Port());
+    vpner_->Connect();
+  }
+
+  std::string app_;
+  EventLog log_;
+  OpenVpner* vpner_ = nullptr;
+};
+
+std::string VariantName(const ::testing::TestParamInfo<int>& info) {
+  const char* names[] = {"", "", "Udp", "Tcp", "UdpPlus", "TcpPlus"};
+  return names[info.param];
+}
+
+TEST_P(TunnelTest, ConnectCarriesTrafficAndUserDisconnectEndsIt) {
+  lab::LabServer server(*Lab(), Tcp());
+  StartAndConnect(server);
+  ASSERT_TRUE(log_.WaitFor(kConnected, seconds(30))) << lab::ReadText(app_ + "openvpn.log");
+  EXPECT_EQ(log_.Events(), (std::vector<Ev>{kConnecting, kConnected}));
+  EXPECT_TRUE(Eventually([&] { return vpner_->ConnectMark() == "true"; }, seconds(2)));
+  // Traffic really crosses: the server answers on its tunnel address.
+  EXPECT_EQ(lab::Run({"/usr/bin/ping", "-c", "1", "-W", "3", server.TunnelAddress()}), 0);
+
+  vpner_->Disconnect();
+  ASSERT_TRUE(log_.WaitFor(kUserEnded, seconds(20)));
+  EXPECT_EQ(log_.Events(), (std::vector<Ev>{kConnecting, kConnected, kDisconnecting, kUserEnded}));
+  EXPECT_TRUE(Eventually([&] { return vpner_->ConnectMark().empty(); }, seconds(2)));
+  EXPECT_FALSE(TunnelDevicePresent());
+
+  // The OpenVPN log: the run's output, without the prompts or the answers.
+  const std::string out = lab::ReadText(app_ + "openvpn.log");
+  EXPECT_EQ(out.rfind("Openvpn Connect...", 0), 0u);
+  EXPECT_NE(out.find("Initialization Sequence Completed"), std::string::npos);
+  EXPECT_EQ(out.find("Enter Auth"), std::string::npos);
+  EXPECT_EQ(out.find(lab::kPassword), std::string::npos);
+  EXPECT_EQ(lab::ReadText(LogFile()).find(lab::kPassword), std::string::npos);
+}
+
+TEST_P(TunnelTest, ServerKilledIsReportedAsADrop) {
+  lab::LabServer server(*Lab(), Tcp());
+  StartAndConnect(server);
+  ASSERT_TRUE(log_.WaitFor(kConnected, seconds(30))) << lab::ReadText(app_ + "openvpn.log");
+  server.Kill();
+  ASSERT_TRUE(log_.WaitFor(kDropped, seconds(40))) << lab::ReadText(app_ + "openvpn.log");
+  EXPECT_EQ(log_.Events(), (std::vector<Ev>{kConnecting, kConnected, kDropped}));
+}
+
+TEST_P(TunnelTest, WrongPasswordFailsTheAttempt) {
+  Settings().SetPassword("not-the-password");
+  lab::LabServer server(*Lab(), Tcp());
+  StartAndConnect(server);
+  ASSERT_TRUE(log_.WaitFor(kFailed, seconds(30))) << lab::ReadText(app_ + "openvpn.log");
+  EXPECT_EQ(log_.Events(), (std::vector<Ev>{kConnecting, kFailed}));
+  // Refused by the server, not lost on the way.
+  EXPECT_TRUE(Eventually([&] { return server.LogText().find("AUTH_FAILED") != std::string::npos; },
+                         seconds(5)))
+      << lab::ReadText(app_ + "openvpn.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, TunnelTest, ::testing::Values(2, 3, 4, 5), VariantName);
+
+class TunnelRouteTest : public TunnelTest {};
+
+TEST_P(TunnelRouteTest, AddressScopeRoutesLiveAsLongAsTheTunnel) {
+  if (std::string(VOLAN_ROUTE_EXE).empty()) GTEST_SKIP() << "volan-route is not part of this build";
+  std::error_code ec;
+  std::filesystem::copy_file(VOLAN_ROUTE_EXE, app_ + "volan-route",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_TRUE(lab::WriteText(RouteDir() + "addroute.tem",
+                             "ADD 10.77.0.0 MASK 255.255.0.0 default METRIC 5 IF default\n"));
+  ASSERT_TRUE(lab::WriteText(RouteDir() + "delroute.tem",
+                             "REMOVE 10.77.0.0 MASK 255.255.0.0 default METRIC 5 IF default\n"));
+  auto routed = [] {
+    std::string out;
+    lab::Run({"/usr/sbin/ip", "route", "show", "10.77.0.0/16"}, &out);
+    return out.find("10.77.0.0/16") != std::string::npos;
+  };
+  ASSERT_FALSE(routed());
+  lab::LabServer server(*Lab(), Tcp());
+  StartAndConnect(server, 0);
+  ASSERT_TRUE(log_.WaitFor(kConnected, seconds(30)));
+  EXPECT_TRUE(Eventually(routed, seconds(10)));
+  vpner_->Disconnect();
+  ASSERT_TRUE(log_.WaitFor(kUserEnded, seconds(20)));
+  EXPECT_TRUE(Eventually([&] { return !routed(); }, seconds(10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, TunnelRouteTest, ::testing::Values(2), VariantName);
+
+}  // namespace
