@@ -1,0 +1,66 @@
+// Fuzz target: arbitrary bytes as config.ini and as a language file, loaded
+// (and sometimes saved) the way the program does at start.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "account/endpoints.h"
+#include "platform/fs.h"
+#include "platform/secret_protect.h"
+#include "settings/setting_store.h"
+#include "shell/base64.h"
+#include "shell/language.h"
+#include "shell/paths.h"
+#include "shell/temp_dir.h"
+
+namespace {
+// A fresh file each time: rewriting a truncated file makes some file systems
+// flush it on close, which slows the run down a hundredfold.
+void PutFile(const std::string& path, const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::remove(platform::U8Path(path), ec);
+  platform::WriteFileBytes(path, bytes);
+}
+
+const TempDir& Dir() {
+  static const TempDir dir;
+  static const bool ready = [] {
+    platform::AllowSecretService(false);
+    platform::SetSecretKeyFile(dir.File("secret.key"));
+    InitPathsFrom(dir.File("volan"));
+    platform::CreateDir(dir.File("language"));
+    return true;
+  }();
+  (void)ready;
+  return dir;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const TempDir& dir = Dir();
+
+  const std::string ini = dir.File("config.ini");
+  PutFile(ini, bytes);
+  SettingStore store(ini);
+  store.Load();
+  (void)store.RememberPw();
+  (void)store.DnsServerList().size();
+  // Saving rewrites the file once per key: only for a sample of inputs.
+  if (size % 64 == 3) {
+    store.SaveNoticeStamp(NoticeKind::Upgrade, "2026-12-13");
+    store.Save();
+    SettingStore again(ini);
+    again.Load();
+  }
+
+  PutFile(LanguageDir() + "eng.lng", bytes);
+  LoadLanguage("eng");
+  (void)GetLangText("btn_connect");
+
+  (void)DecodeUrlValue(bytes);
+  const Base64 b64;
+  (void)b64.Decode(bytes);
+  return 0;
+}
