@@ -14,21 +14,21 @@ Color Button::GetPushedTextColor() const { return ExtrasIfAny() ? ExtrasIfAny()-
 void Button::SetPushedTextColor(Color c) { Extras().pushedText = c; }
 
 const std::string& Button::GetNormalImage() const {
-  return ExtrasIfAny() ? ExtrasIfAny()->normalImage : EmptyText();
+  return ExtraText(ExtrasIfAny(), TextSlot::NormalImage);
 }
-void Button::SetNormalImage(std::string_view image) { Extras().normalImage = image; }
-const std::string& Button::GetHotImage() const {
-  return ExtrasIfAny() ? ExtrasIfAny()->hotImage : EmptyText();
-}
-void Button::SetHotImage(std::string_view image) { Extras().hotImage = image; }
+void Button::SetNormalImage(std::string_view image) { Extras().Set(TextSlot::NormalImage, image); }
+const std::string& Button::GetHotImage() const { return ExtraText(ExtrasIfAny(), TextSlot::HotImage); }
+void Button::SetHotImage(std::string_view image) { Extras().Set(TextSlot::HotImage, image); }
 const std::string& Button::GetPushedImage() const {
-  return ExtrasIfAny() ? ExtrasIfAny()->pushedImage : EmptyText();
+  return ExtraText(ExtrasIfAny(), TextSlot::PushedImage);
 }
-void Button::SetPushedImage(std::string_view image) { Extras().pushedImage = image; }
+void Button::SetPushedImage(std::string_view image) { Extras().Set(TextSlot::PushedImage, image); }
 const std::string& Button::GetDisabledImage() const {
-  return ExtrasIfAny() ? ExtrasIfAny()->disabledImage : EmptyText();
+  return ExtraText(ExtrasIfAny(), TextSlot::DisabledImage);
 }
-void Button::SetDisabledImage(std::string_view image) { Extras().disabledImage = image; }
+void Button::SetDisabledImage(std::string_view image) {
+  Extras().Set(TextSlot::DisabledImage, image);
+}
 
 bool Button::Activate() {
   if (!IsEnabledInTree() || !IsVisibleInTree()) return false;
@@ -90,18 +90,17 @@ bool Button::DoEvent(UIEvent& event) {
 }
 
 void Button::PaintStatusImage(Canvas& canvas) {
-  const ControlExtras* x = ExtrasIfAny();
-  if (!x) return;
-  const std::string* img = &x->normalImage;
-  if (!IsEnabledInTree() && !x->disabledImage.empty()) {
-    img = &x->disabledImage;
-  } else if (pushed_ && !x->pushedImage.empty()) {
-    img = &x->pushedImage;
-  } else if (hot_ && !x->hotImage.empty()) {
-    img = &x->hotImage;
+  if (!ExtrasIfAny()) return;
+  const std::string* img = &GetNormalImage();
+  if (!IsEnabledInTree() && !GetDisabledImage().empty()) {
+    img = &GetDisabledImage();
+  } else if (pushed_ && !GetPushedImage().empty()) {
+    img = &GetPushedImage();
+  } else if (hot_ && !GetHotImage().empty()) {
+    img = &GetHotImage();
   }
   if (!img->empty()) canvas.DrawImage(pos_, *img);
-  if (!x->foreImage.empty()) canvas.DrawImage(pos_, x->foreImage);
+  if (!GetForeImage().empty()) canvas.DrawImage(pos_, GetForeImage());
 }
 
 Color Button::CurrentTextColor() const {
@@ -135,9 +134,11 @@ Color Option::GetSelectedTextColor() const {
 }
 void Option::SetSelectedTextColor(Color c) { Extras().selectedText = c; }
 const std::string& Option::GetSelectedImage() const {
-  return ExtrasIfAny() ? ExtrasIfAny()->selectedImage : EmptyText();
+  return ExtraText(ExtrasIfAny(), TextSlot::SelectedImage);
 }
-void Option::SetSelectedImage(std::string_view image) { Extras().selectedImage = image; }
+void Option::SetSelectedImage(std::string_view image) {
+  Extras().Set(TextSlot::SelectedImage, image);
+}
 
 bool Option::Activate() {
   if (!Button::Activate()) return false;

@@ -66,17 +66,17 @@ void Container::RemoveAll() {
       delete child;
     }
   }
-  scroll_pos_ = {};
+  if (scroll_) scroll_->pos = {};
   NeedUpdate();
 }
 
 void Container::SetInset(const Rect& r) {
-  inset_ = r;
+  inset_ = PackedRect::From(r);
   NeedUpdate();
 }
 
 void Container::SetChildPadding(int px) {
-  child_padding_ = std::max(0, px);
+  child_padding_ = static_cast<int16_t>(std::clamp(px, 0, 32767));
   NeedUpdate();
 }
 
@@ -85,20 +85,26 @@ void Container::SetMouseChildEnabled(bool on) { mouse_child_ = on; }
 void Container::EnableScroll(bool vertical, bool horizontal) {
   vscroll_ = vertical;
   hscroll_ = horizontal;
+  if ((vertical || horizontal) && !scroll_) scroll_ = std::make_unique<Scroll>();
   NeedUpdate();
 }
 
+Size Container::GetScrollPos() const { return ScrollPos(); }
+
+Size Container::GetScrollRange() const { return scroll_ ? scroll_->range : Size{}; }
+
 void Container::SetScrollPos(Size pos) {
-  pos.cx = std::clamp(pos.cx, 0, std::max(0, scroll_range_.cx));
-  pos.cy = std::clamp(pos.cy, 0, std::max(0, scroll_range_.cy));
-  if (pos == scroll_pos_) return;
-  scroll_pos_ = pos;
+  if (!scroll_) return;
+  pos.cx = std::clamp(pos.cx, 0, std::max(0, scroll_->range.cx));
+  pos.cy = std::clamp(pos.cy, 0, std::max(0, scroll_->range.cy));
+  if (pos == scroll_->pos) return;
+  scroll_->pos = pos;
   SetPos(pos_);
   Invalidate();
 }
 
 Rect Container::InnerRect() const {
-  Rect r = pos_.Deflate(inset_);
+  Rect r = pos_.Deflate(inset_.ToRect());
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
@@ -107,7 +113,8 @@ Rect Container::InnerRect() const {
 void Container::SetPos(const Rect& r) {
   Control::SetPos(r);
   const Rect inner = InnerRect();
-  Size needed = Arrange(inner.Offset(-scroll_pos_.cx, -scroll_pos_.cy));
+  const Size at = ScrollPos();
+  Size needed = Arrange(inner.Offset(-at.cx, -at.cy));
   ApplyScroll(inner, needed);
   for (Control* c : items_) {
     if (c->IsVisible() && c->IsFloat()) PlaceFloat(c, inner);
@@ -115,13 +122,14 @@ void Container::SetPos(const Rect& r) {
 }
 
 void Container::ApplyScroll(const Rect& inner, Size needed) {
+  if (!scroll_) return;
   Size range{hscroll_ ? std::max(0, needed.cx - inner.Width()) : 0,
              vscroll_ ? std::max(0, needed.cy - inner.Height()) : 0};
-  scroll_range_ = range;
-  Size clamped{std::clamp(scroll_pos_.cx, 0, range.cx), std::clamp(scroll_pos_.cy, 0, range.cy)};
-  if (clamped != scroll_pos_) {
-    scroll_pos_ = clamped;
-    Arrange(inner.Offset(-scroll_pos_.cx, -scroll_pos_.cy));
+  scroll_->range = range;
+  Size clamped{std::clamp(scroll_->pos.cx, 0, range.cx), std::clamp(scroll_->pos.cy, 0, range.cy)};
+  if (clamped != scroll_->pos) {
+    scroll_->pos = clamped;
+    Arrange(inner.Offset(-clamped.cx, -clamped.cy));
   }
 }
 
@@ -191,9 +199,9 @@ Control* Container::FindAt(Point p) {
 }
 
 bool Container::DoEvent(UIEvent& event) {
-  if (event.type == EventType::ScrollWheel && vscroll_ && scroll_range_.cy > 0) {
+  if (event.type == EventType::ScrollWheel && vscroll_ && GetScrollRange().cy > 0) {
     const int step = 30 * event.wheel / 120;
-    SetScrollPos({scroll_pos_.cx, scroll_pos_.cy - step});
+    SetScrollPos({ScrollPos().cx, ScrollPos().cy - step});
     return true;
   }
   return Control::DoEvent(event);

@@ -3,6 +3,7 @@
 // child over its whole inner area; the layouts place them in a column, a row
 // or one page at a time. Any container scrolls when "vscrollbar"/"hscrollbar"
 // is set and its children need more room than it has. UI thread only.
+#include <memory>
 #include <vector>
 
 #include "ui/control.h"
@@ -28,7 +29,7 @@ class Container : public Control {
   Control* GetItemAt(int index) const;
   int GetItemIndex(const Control* child) const;
 
-  const Rect& GetInset() const { return inset_; }
+  Rect GetInset() const { return inset_.ToRect(); }
   void SetInset(const Rect& r);
   int GetChildPadding() const { return child_padding_; }
   void SetChildPadding(int px);
@@ -40,8 +41,8 @@ class Container : public Control {
   bool HasVScroll() const { return vscroll_; }
   bool HasHScroll() const { return hscroll_; }
   void EnableScroll(bool vertical, bool horizontal);
-  Size GetScrollPos() const { return scroll_pos_; }
-  Size GetScrollRange() const { return scroll_range_; }
+  Size GetScrollPos() const;
+  Size GetScrollRange() const;
   void SetScrollPos(Size pos);
 
   void SetPos(const Rect& r) override;
@@ -62,11 +63,17 @@ class Container : public Control {
   virtual Size Arrange(const Rect& inner);
   void ApplyScroll(const Rect& inner, Size needed);
 
+  // Scroll state exists only for containers that scroll.
+  struct Scroll {
+    Size pos;
+    Size range;
+  };
+  Size ScrollPos() const { return scroll_ ? scroll_->pos : Size{}; }
+
   std::vector<Control*> items_;
-  Rect inset_;
-  Size scroll_pos_;
-  Size scroll_range_;
-  int child_padding_ = 0;
+  std::unique_ptr<Scroll> scroll_;
+  PackedRect inset_;
+  int16_t child_padding_ = 0;
   bool mouse_child_ = true;
   bool vscroll_ = false;
   bool hscroll_ = false;

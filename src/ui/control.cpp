@@ -36,14 +36,12 @@ void Control::SetText(std::string_view text) {
   Invalidate();
 }
 
-const std::string& Control::GetToolTip() const {
-  return extras_ ? extras_->tooltip : EmptyText();
-}
-void Control::SetToolTip(std::string_view text) { Extras().tooltip = text; }
+const std::string& Control::GetToolTip() const { return ExtraText(extras_.get(), TextSlot::ToolTip); }
+void Control::SetToolTip(std::string_view text) { Extras().Set(TextSlot::ToolTip, text); }
 const std::string& Control::GetUserData() const {
-  return extras_ ? extras_->userdata : EmptyText();
+  return ExtraText(extras_.get(), TextSlot::UserData);
 }
-void Control::SetUserData(std::string_view data) { Extras().userdata = data; }
+void Control::SetUserData(std::string_view data) { Extras().Set(TextSlot::UserData, data); }
 
 void Control::SetVisible(bool visible) {
   if (visible_ == visible) return;
@@ -119,7 +117,7 @@ void Control::SetMaxHeight(int v) {
 }
 
 void Control::SetPadding(const Rect& r) {
-  padding_ = r;
+  padding_ = PackedRect::From(r);
   NeedParentUpdate();
 }
 
@@ -142,24 +140,25 @@ void Control::SetBkColor(Color c) {
   bk_color_ = c;
   Invalidate();
 }
+Color Control::GetBorderColor() const { return extras_ ? extras_->borderColor : 0; }
 void Control::SetBorderColor(Color c) {
-  border_color_ = c;
+  Extras().borderColor = c;
   Invalidate();
 }
 void Control::SetBorderSize(int px) {
   border_size_ = static_cast<uint8_t>(std::clamp(px, 0, 255));
   Invalidate();
 }
-const std::string& Control::GetBkImage() const { return extras_ ? extras_->bkImage : EmptyText(); }
+const std::string& Control::GetBkImage() const { return ExtraText(extras_.get(), TextSlot::BkImage); }
 void Control::SetBkImage(std::string_view image) {
-  Extras().bkImage = image;
+  Extras().Set(TextSlot::BkImage, image);
   Invalidate();
 }
 const std::string& Control::GetForeImage() const {
-  return extras_ ? extras_->foreImage : EmptyText();
+  return ExtraText(extras_.get(), TextSlot::ForeImage);
 }
 void Control::SetForeImage(std::string_view image) {
-  Extras().foreImage = image;
+  Extras().Set(TextSlot::ForeImage, image);
   Invalidate();
 }
 
@@ -259,18 +258,20 @@ void Control::PaintBkColor(Canvas& canvas) {
 }
 
 void Control::PaintBkImage(Canvas& canvas) {
-  if (extras_ && !extras_->bkImage.empty()) canvas.DrawImage(pos_, extras_->bkImage);
+  const std::string& image = GetBkImage();
+  if (!image.empty()) canvas.DrawImage(pos_, image);
 }
 
 void Control::PaintStatusImage(Canvas& canvas) {
-  if (extras_ && !extras_->foreImage.empty()) canvas.DrawImage(pos_, extras_->foreImage);
+  const std::string& image = GetForeImage();
+  if (!image.empty()) canvas.DrawImage(pos_, image);
 }
 
 void Control::PaintText(Canvas&) {}
 
 void Control::PaintBorder(Canvas& canvas) {
-  if (border_size_ > 0 && border_color_ != 0) {
-    canvas.DrawRectOutline(pos_, border_size_, border_color_);
+  if (border_size_ > 0 && GetBorderColor() != 0) {
+    canvas.DrawRectOutline(pos_, border_size_, GetBorderColor());
   }
 }
 

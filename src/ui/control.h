@@ -117,7 +117,7 @@ class Control {
   void SetMaxWidth(int v);
   void SetMinHeight(int v);
   void SetMaxHeight(int v);
-  const Rect& GetPadding() const { return padding_; }
+  Rect GetPadding() const { return padding_.ToRect(); }
   void SetPadding(const Rect& r);
   // The fixed size clamped by min/max; 0 in a dimension means "stretch".
   Size EstimateSize() const;
@@ -129,7 +129,7 @@ class Control {
   // Look.
   Color GetBkColor() const { return bk_color_; }
   void SetBkColor(Color c);
-  Color GetBorderColor() const { return border_color_; }
+  Color GetBorderColor() const;
   void SetBorderColor(Color c);
   int GetBorderSize() const { return border_size_; }
   void SetBorderSize(int px);
@@ -178,10 +178,9 @@ class Control {
   std::string name_;
   std::string text_;
   Rect pos_;
-  Rect padding_;
   Size fixed_;
+  PackedRect padding_;
   Color bk_color_ = 0;
-  Color border_color_ = 0;
   uint8_t border_size_ = 0;
   bool visible_ : 1 = true;
   bool enabled_ : 1 = true;

@@ -177,7 +177,7 @@ void Edit::PaintText(Canvas& canvas) {
   if (shown.empty()) return;
   static const FontSpec kDefault;
   const FontSpec& font = manager_ ? manager_->GetFont(font_) : kDefault;
-  canvas.DrawString(pos_.Deflate(text_padding_), shown, font, CurrentTextColor(), align_);
+  canvas.DrawString(pos_.Deflate(GetTextPadding()), shown, font, CurrentTextColor(), align_);
 }
 
 }  // namespace ui

@@ -18,7 +18,7 @@ void Label::SetFont(int index) {
 }
 
 void Label::SetTextPadding(const Rect& r) {
-  text_padding_ = r;
+  text_padding_ = PackedRect::From(r);
   Invalidate();
 }
 
@@ -66,7 +66,7 @@ void Label::PaintText(Canvas& canvas) {
   if (text.empty()) return;
   static const FontSpec kDefault;
   const FontSpec& font = manager_ ? manager_->GetFont(font_) : kDefault;
-  canvas.DrawString(pos_.Deflate(text_padding_), text, font, CurrentTextColor(), align_);
+  canvas.DrawString(pos_.Deflate(GetTextPadding()), text, font, CurrentTextColor(), align_);
 }
 
 Text::Text() { align_ = ALIGN_LEFT | ALIGN_TOP; }

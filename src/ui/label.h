@@ -13,7 +13,7 @@ class Label : public Control {
   void SetTextStyle(uint32_t align);
   int GetFont() const { return font_; }
   void SetFont(int index);
-  const Rect& GetTextPadding() const { return text_padding_; }
+  Rect GetTextPadding() const { return text_padding_.ToRect(); }
   void SetTextPadding(const Rect& r);
   Color GetTextColor() const { return text_color_; }
   void SetTextColor(Color c);
@@ -28,7 +28,7 @@ class Label : public Control {
   virtual Color CurrentTextColor() const;
 
   Color text_color_ = 0;
-  Rect text_padding_;
+  PackedRect text_padding_;
   int16_t font_ = -1;
   uint16_t align_ = ALIGN_LEFT | ALIGN_VCENTER | ALIGN_SINGLELINE;
 };

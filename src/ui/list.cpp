@@ -51,7 +51,7 @@ void ListContainerElement::PaintBkColor(Canvas& canvas) {
   if (c != 0) canvas.FillRect(pos_, c);
 }
 
-List::List() { vscroll_ = true; }
+List::List() { EnableScroll(true, false); }
 
 bool List::Add(Control* child) { return AddAt(child, GetCount()); }
 
@@ -120,7 +120,7 @@ void List::EnsureVisible(int index) {
   if (manager_) manager_->UpdateLayout();
   const Rect inner = InnerRect();
   const Rect r = c->GetPos();
-  Size pos = scroll_pos_;
+  Size pos = ScrollPos();
   if (r.top < inner.top) {
     pos.cy -= inner.top - r.top;
   } else if (r.bottom > inner.bottom) {

@@ -37,6 +37,17 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Four small distances (paddings, insets) in 8 bytes; rows of controls stay
+// small this way. Values beyond the int16 range are clamped.
+struct PackedRect {
+  int16_t left = 0;
+  int16_t top = 0;
+  int16_t right = 0;
+  int16_t bottom = 0;
+  static PackedRect From(const Rect& r);
+  Rect ToRect() const { return {left, top, right, bottom}; }
+};
+
 // 0xAARRGGBB; 0 means "not set" for optional colours.
 using Color = uint32_t;
 
