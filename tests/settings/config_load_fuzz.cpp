@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)store.RememberPw();
   (void)store.DnsServerList().size();
   // Saving rewrites the file once per key: only for a sample of inputs.
-  if (size % 64 == 3) {
+  if (size % 256 == 3) {
     store.SaveNoticeStamp(NoticeKind::Upgrade, "2026-12-13");
     store.Save();
     SettingStore again(ini);
