@@ -115,8 +115,8 @@ ChildProcess StartHiddenChild(const std::string& commandLine, const ChildStdio& 
   PROCESS_INFORMATION pi{};
   // A child given no handles needs to inherit nothing.
   BOOL inheritHandles = inherit.empty() ? FALSE : TRUE;
-  if (!CreateProcessW(nullptr, buf.data(), nullptr, nullptr, inheritHandles, flags, nullptr, nullptr,
-                      &si.StartupInfo, &pi)) {
+  if (!CreateProcessW(nullptr, buf.data(), nullptr, nullptr, inheritHandles, flags, nullptr,
+                      nullptr, &si.StartupInfo, &pi)) {
     *error = static_cast<int>(GetLastError());
     return {};
   }

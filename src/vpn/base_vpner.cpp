@@ -43,7 +43,8 @@ int BaseVpner::ConnectThread() {
 int BaseVpner::DisconnectThread() {
   BaseVpner* self = s_pInstance;
   if (!self) return 0;
-  if (self->state == STATE_CONNECTED) self->SetState(STATE_DISCONNECTING, EV_DISCONNECTING, "str_disconnecing");
+  if (self->state == STATE_CONNECTED)
+    self->SetState(STATE_DISCONNECTING, EV_DISCONNECTING, "str_disconnecing");
   // The coming end of the connection is the user's doing.
   self->autoReconnect = false;
   self->HangUp();

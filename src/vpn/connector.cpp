@@ -1,8 +1,8 @@
 #include "vpn/connector.h"
 
 const char* VpnTypeName(int vpnType) {
-  static const char* const kNames[] = {"PPTP",      "L2TP",      "OVPN-UDP", "OVPN-TCP", "OVPN-UDP+",
-                                       "OVPN-TCP+", "IPSEC",     "SSTP",     "NULL"};
+  static const char* const kNames[] = {"PPTP",      "L2TP",  "OVPN-UDP", "OVPN-TCP", "OVPN-UDP+",
+                                       "OVPN-TCP+", "IPSEC", "SSTP",     "NULL"};
   return vpnType >= 0 && vpnType <= 8 ? kNames[vpnType] : "";
 }
 

@@ -87,9 +87,8 @@ TEST(ChildProcess, OutputArrivesAndExitCodeIsReported) {
   auto out = MakePipe(PipeUse::ChildOutput);
   ASSERT_TRUE(out);
   int error = -1;
-  ChildProcess c =
-      StartHiddenChild(Quoted(ChildPath()) + " lines 300", ChildStdio{nullptr, &out->write, nullptr},
-                       &error);
+  ChildProcess c = StartHiddenChild(Quoted(ChildPath()) + " lines 300",
+                                    ChildStdio{nullptr, &out->write, nullptr}, &error);
   ASSERT_TRUE(c.Valid()) << error;
   out->write.Close();  // or the pipe never breaks
   std::string text = ReadAll(out->read);

@@ -40,7 +40,8 @@ class VolanRouteNetns : public ::testing::Test {
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make a network namespace";
     ns_ = "volan_rt_" + std::to_string(getpid());
-    if (RunCommand("ip netns add " + ns_).code != 0) GTEST_SKIP() << "network namespaces unavailable";
+    if (RunCommand("ip netns add " + ns_).code != 0)
+      GTEST_SKIP() << "network namespaces unavailable";
     made_ = true;
     const char* setup[] = {
         "link set lo up",
