@@ -6,7 +6,7 @@
 // AdvanceTime).
 //
 // Threads: construct the driver on the test's main thread before creating
-// windows. The input helpers (Click, PressKey, ...) act synchronously on the
+// windows; it holds no state of its own, so other threads may use it too. The input helpers (Click, PressKey, ...) act synchronously on the
 // calling thread, which must be the window's thread. Pump, PostTask and
 // AdvanceTime work on the calling thread's queue.
 #include <cstdint>

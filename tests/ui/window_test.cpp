@@ -13,6 +13,7 @@
 #include "ui/headless.h"
 #include "ui/label.h"
 #include "ui/list.h"
+#include "ui/web_browser.h"
 
 namespace {
 
@@ -454,6 +455,80 @@ TEST_F(WindowTest, WheelScrollsTheListUnderTheMouse) {
   driver.Wheel(*wnd, list.GetPos().Center(), 1200);
   EXPECT_EQ(list.GetScrollPos().cy, 0);
   EXPECT_EQ(driver.HitTest(*wnd, {5, 5}), ui::UIHT_CLIENT);
+}
+
+}  // namespace
+
+namespace {
+
+// A notice-style pop-up: created and run modally on a worker thread over a
+// window of the UI thread, asking that window for something synchronously.
+TEST_F(WindowTest, ModalWindowOnAWorkerThreadOverAUiWindow) {
+  const uint32_t kShowPayPage = 0x2252;
+  std::thread::id pay_handled_on;
+  wnd->onMessage = [&](uint32_t msg, ui::MsgParamW, ui::MsgParamL) {
+    if (msg == kShowPayPage) pay_handled_on = std::this_thread::get_id();
+    return false;
+  };
+  std::atomic<bool> done{false};
+  std::atomic<bool> owner_disabled_during{false};
+  int result = 0;
+  std::thread worker([&] {
+    ui::HeadlessDriver& local = driver;  // acts on this thread's queue
+    auto* pop = new TestWindow(kLayout);
+    pop->selfDelete = true;
+    pop->onNotify = [&, pop](ui::NotifyMsg& m) {
+      if (m.type == "click" && m.sender->GetName() == "ok") {
+        owner_disabled_during = !wnd->IsEnabled();
+        wnd->SendMessage(kShowPayPage);  // waits for the UI thread
+        pop->Close(1);
+      }
+    };
+    if (pop->Create(wnd.get(), "", ui::UIWS_POPUP, ui::UIWS_EX_TOOLWINDOW)) {
+      local.PostTask([&local, pop] { local.Click(*pop, "ok"); });
+      result = pop->ShowModal();
+    }
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    driver.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  driver.Pump();
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(owner_disabled_during.load());
+  EXPECT_TRUE(wnd->IsEnabled());
+  EXPECT_EQ(pay_handled_on, std::this_thread::get_id());
+}
+
+TEST_F(WindowTest, WebBrowserNavigatesAndAsksItsHandler) {
+  uitest::TestWindow page(
+      "<Window size=\"300,200\"><TabLayout name=\"switch\"><Container/>"
+      "<WebBrowser name=\"payweb\"/></TabLayout></Window>");
+  ASSERT_TRUE(page.Create(nullptr, "", ui::UIWS_POPUP, 0));
+  auto* web = static_cast<ui::WebBrowser*>(page.pm.FindControl("payweb"));
+  ASSERT_NE(web, nullptr);
+  web->NavigateUrl("about:blank");
+  web->NavigateUrl("http://127.0.0.1/pay?x=1&p=abc");
+  EXPECT_EQ(driver.Navigations(*web),
+            (std::vector<std::string>{"about:blank", "http://127.0.0.1/pay?x=1&p=abc"}));
+  EXPECT_EQ(web->GetUrl(), "http://127.0.0.1/pay?x=1&p=abc");
+  // Without a handler a new window is refused.
+  EXPECT_TRUE(driver.RequestNewWindow(*web, "http://example.invalid/"));
+  struct Handler : ui::WebBrowserEventHandler {
+    bool NewWindow(ui::WebBrowser*, const std::string& url) override {
+      asked.push_back(url);
+      return url.rfind("inline:", 0) == 0;
+    }
+    std::vector<std::string> asked;
+  } handler;
+  web->SetWebBrowserEventHandler(&handler);
+  EXPECT_TRUE(driver.RequestNewWindow(*web, "inline:credit"));
+  EXPECT_FALSE(driver.RequestNewWindow(*web, "http://127.0.0.1/other"));
+  EXPECT_EQ(handler.asked, (std::vector<std::string>{"inline:credit", "http://127.0.0.1/other"}));
+  page.Destroy();
 }
 
 }  // namespace
