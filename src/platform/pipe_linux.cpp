@@ -64,14 +64,17 @@ void PipeEnd::Close() {
   }
   // Closing a terminal master hangs the terminal up and throws away input the
   // child has not read yet (say, a password just written). Close it once the
-  // child has taken everything, or after 10 s.
+  // child's input has stayed empty for 200 ms (bytes written to the master
+  // reach the child's side a moment later), or after 10 s.
   std::thread([fd] {
     char name[64];
     int slave = -1;
     if (ptsname_r(fd, name, sizeof name) == 0) slave = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    for (int i = 0; slave >= 0 && i < 1000; ++i) {
+    int emptyFor = 0;
+    for (int i = 0; slave >= 0 && i < 1000 && emptyFor < 20; ++i) {
       int waiting = 0;
-      if (ioctl(slave, FIONREAD, &waiting) != 0 || waiting == 0) break;
+      if (ioctl(slave, FIONREAD, &waiting) != 0) break;
+      emptyFor = waiting == 0 ? emptyFor + 1 : 0;
       usleep(10000);
     }
     if (slave >= 0) ::close(slave);
