@@ -1,0 +1,16 @@
+#pragma once
+// A fresh folder per test, set up as the program folder so that the log
+// ("Zepra.log") and config/ land inside it. Test main thread only.
+#include <string>
+
+class TestProgramDir {
+ public:
+  TestProgramDir();
+  ~TestProgramDir();
+  const std::string& Path() const { return dir_; }  // ends in the separator
+  std::string Log() const;                           // the log's text so far
+ private:
+  std::string dir_;
+};
+
+std::string ReadWholeFile(const std::string& path, bool* exists = nullptr);

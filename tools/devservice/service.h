@@ -1,0 +1,68 @@
+#pragma once
+// The local stand-in for the service: answers the sign-in POST from an
+// account file and serves a folder (version files, update files, pages).
+// Paths under "/_x/" misbehave on purpose, for tests:
+//   /_x/status/<code>/...          reply with that status
+//   /_x/bytes/<n>/...              n bytes of letters, with Content-Length
+//   /_x/nolength/<n>/...           n bytes, no Content-Length (ends by close)
+//   /_x/drop/<announced>/<sent>/...    announce, send fewer, drop the link
+//   /_x/overlength/<announced>/<sent>/...  send more than announced
+//   /_x/bodystall/<ms>/<n>/...     head and half the body, stall, the rest
+//   /_x/stall/<ms>/<rest>          wait, then answer as <rest>
+//   /_x/flaky/<id>/<rest>          first request 503, then answer as <rest>
+//   /_x/text/<percent-encoded>/... that text as the body
+//   /_x/echo/<any>/...             the request target (path and query)
+// "/_hits/<path>" answers how many requests <path> has had (query ignored).
+//
+// Threads: Start/Stop from one thread; requests are served on the server's
+// own threads; HitCount from any thread.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "accounts.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace devservice {
+
+struct Options {
+  std::string root;      // folder served to GET
+  std::string dataFile;  // accounts JSON
+  std::string certFile, keyFile;  // both set: serve https
+  int port = 0;          // 0: a free port
+};
+
+class DevService {
+ public:
+  DevService();
+  ~DevService();
+  DevService(const DevService&) = delete;
+  DevService& operator=(const DevService&) = delete;
+
+  // Listens on 127.0.0.1 and returns the port; throws std::runtime_error.
+  int Start(const Options& options);
+  void Stop();
+  int Port() const { return port_; }
+
+  int HitCount(const std::string& path) const;
+
+ private:
+  void Install();
+
+  Options options_;
+  AccountData data_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::map<std::string, int> hits_;
+  std::map<std::string, int> flaky_;
+};
+
+}  // namespace devservice
