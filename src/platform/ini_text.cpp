@@ -46,8 +46,9 @@ Line ParseLine(std::string_view text, size_t pos) {
   Line line;
   line.begin = pos;
   // CR LF, LF and a lone CR all end a line.
-  size_t brk = text.find_first_of("\r\n", pos);
-  if (brk == std::string_view::npos) {
+  size_t brk = pos;
+  while (brk < text.size() && text[brk] != '\r' && text[brk] != '\n') ++brk;
+  if (brk == text.size()) {
     line.end = line.next = text.size();
   } else {
     line.end = brk;
