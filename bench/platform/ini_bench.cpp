@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
   std::printf("settings file (%zu bytes):\n", settings.size());
   std::printf("  read one key       / read file bytes : %.2f\n", cfgKey / cfgWhole);
   std::printf("  write one key      / write file bytes: %.2f\n", writeKey / writeWhole);
+  std::printf("(per call: section %.1f us, settings key %.1f us, settings write %.1f us)\n",
+              section / n * 1e6, cfgKey / n * 1e6, writeKey / (n / 10) * 1e6);
   std::filesystem::remove_all(dir);
   return 0;
 }

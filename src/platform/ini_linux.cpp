@@ -24,10 +24,12 @@ constexpr size_t kMaxFileBytes = 32u << 20;
 enum class Load { Missing, Ok, TooBig, Error };
 
 Load ReadWhole(const std::string& path, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking open, then regular files only: a FIFO or device named as a
+  // profile must not hang or flood the reader.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Load::Missing : Load::Error;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return Load::Error;
   }

@@ -52,6 +52,13 @@ TEST(IniFile, RefusedOrFailedWritesLoseNothing) {
   EXPECT_EQ(IniReadString(dir.File("d.ini"), "S", "k", "def"), "def");
   EXPECT_FALSE(IniWriteString(dir.File("d.ini"), "S", "k", "v"));
 
+  // A FIFO or a device is no profile: nothing blocks, nothing is written.
+  ASSERT_EQ(::mkfifo(dir.File("fifo.ini").c_str(), 0600), 0);
+  EXPECT_EQ(IniReadString(dir.File("fifo.ini"), "S", "k", "def"), "def");
+  EXPECT_FALSE(IniWriteString(dir.File("fifo.ini"), "S", "k", "v"));
+  EXPECT_EQ(IniReadString("/dev/zero", "S", "k", "def"), "def");
+  std::filesystem::remove(dir.path() / "fifo.ini");
+
   // No temporary file is left behind by any of this.
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
