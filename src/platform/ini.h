@@ -8,8 +8,9 @@
 // bytes are in the ANSI code page (settings file); on Linux both read files
 // with a UTF-16LE BOM, a UTF-8 BOM or none.
 //
-// Any thread; calls on one file from several threads are not atomic with
-// respect to each other.
+// Any thread. Writes within this process are serialised (the OS does it on
+// Windows; a lock does it on Linux), so concurrent writers lose no change;
+// another process writing the same file at the same moment still may.
 #include <optional>
 #include <string>
 #include <string_view>

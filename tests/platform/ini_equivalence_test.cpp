@@ -140,6 +140,8 @@ std::vector<IniCase> Cases() {
       {"looked-up names trimmed", "[S]\r\nk=v\r\n", Get(" S ", " k "), "v"},
       {"second duplicate section unseen", "[S]\r\nk=1\r\n[S]\r\nj=2\r\n", Get("S", "j"),
        "DEF"},
+      {"ANSI read of a UTF-16LE file", Utf16File(u"[S]\r\nk=v\r\n"),
+       Get("S", "k", "DEF", 1024, IniEncoding::Ansi), "v"},
       {"ANSI value cut in bytes", "[S]\r\nk=abcdef\r\n",
        Get("S", "k", "DEF", 3, IniEncoding::Ansi), "ab"},
 
@@ -179,6 +181,8 @@ std::vector<IniCase> Cases() {
        Put("S", "k", "\xE6\x96\x87", {"S"}), "ok|utf16|[S]k=\xE6\x96\x87"},
       {"ANSI write", kTwo, Put("S", "k", "A", {"S"}, IniEncoding::Ansi),
        "ok|ansi|[S]a=1|k=A|z=3"},
+      {"ANSI write keeps UTF-16LE", Utf16File(u"[S]\r\nk=1\r\n"),
+       Put("S", "k", "2", {"S"}, IniEncoding::Ansi), "ok|utf16|[S]k=2"},
       {"write refuses a line break", kTwo, Put("S", "k", "a\r\nb=c", {"S"}),
        "fail|ansi|[S]a=1|k=old|z=3"},
       {"write keeps UTF-8 byte order mark", "\xEF\xBB\xBF[S]\r\nk=1\r\n", Put("S", "k", "2", {"S"}),
