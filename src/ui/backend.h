@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/messages.h"
 #include "ui/types.h"
@@ -106,7 +108,9 @@ class WebView {
   virtual void SetVisible(bool on) = 0;
 };
 
-// The notification-area icon of a window.
+// The notification-area icon of a window; removed when destroyed. Mouse
+// events on it reach the window as the callback message given at creation,
+// with the mouse message (UIMSG_LBUTTONDBLCLK, UIMSG_RBUTTONDOWN, ...) as lParam.
 class TrayIcon {
  public:
   virtual ~TrayIcon() = default;
@@ -114,6 +118,9 @@ class TrayIcon {
   virtual void SetToolTip(const std::string& text) = 0;
   virtual void ShowBalloon(const std::string& title, const std::string& text) = 0;
   virtual void HideBalloon() = 0;
+  // Shows a pop-up menu at a screen point and waits for the choice: the id
+  // of the chosen item, or 0 when the menu was dismissed.
+  virtual int TrackMenu(const std::vector<std::pair<int, std::string>>& items, Point at) = 0;
 };
 
 class Backend {

@@ -40,6 +40,7 @@ struct TrayState {
   std::string tip;
   std::string balloonTitle;
   std::string balloonText;
+  std::vector<std::pair<int, std::string>> lastMenu;  // items of the last menu shown
 };
 
 class HeadlessDriver {
@@ -100,9 +101,15 @@ class HeadlessDriver {
 
   // Web views and tray.
   std::vector<std::string> Navigations(WebBrowser& browser) const;
+  // Whether the browser's view is shown (false when it has none).
+  bool WebViewShown(WebBrowser& browser) const;
   // The page asks for a new window; returns whether the handler cancelled it.
   bool RequestNewWindow(WebBrowser& browser, const std::string& url);
   TrayState Tray(WindowWnd& wnd) const;
+  // What the next tray menu of `wnd` answers (0: dismissed).
+  void SetTrayMenuChoice(WindowWnd& wnd, int id);
+  // A mouse event on the tray icon (UIMSG_LBUTTONDBLCLK, ...); false without an icon.
+  bool TrayEvent(WindowWnd& wnd, uint32_t mouseMsg);
 };
 
 }  // namespace ui

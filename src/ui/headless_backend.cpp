@@ -47,8 +47,8 @@ std::unique_ptr<WebView> HeadlessBackend::CreateWebView(WebBrowser& browser) {
   return std::make_unique<HeadlessWebView>(*this, browser);
 }
 
-std::unique_ptr<TrayIcon> HeadlessBackend::CreateTrayIcon(WindowWnd& wnd, uint32_t) {
-  return std::make_unique<HeadlessTray>(*this, wnd);
+std::unique_ptr<TrayIcon> HeadlessBackend::CreateTrayIcon(WindowWnd& wnd, uint32_t callbackMsg) {
+  return std::make_unique<HeadlessTray>(*this, wnd, callbackMsg);
 }
 
 std::shared_ptr<ThreadQueue> HeadlessBackend::QueueOf(std::thread::id t) {
@@ -480,8 +480,8 @@ HeadlessWebView::HeadlessWebView(HeadlessBackend& backend, WebBrowser& browser)
 
 HeadlessWebView::~HeadlessWebView() { backend_.RemoveView(this); }
 
-HeadlessTray::HeadlessTray(HeadlessBackend& backend, WindowWnd& wnd)
-    : backend_(backend), wnd_(wnd) {
+HeadlessTray::HeadlessTray(HeadlessBackend& backend, WindowWnd& wnd, uint32_t callbackMsg)
+    : backend_(backend), wnd_(wnd), callback_(callbackMsg) {
   backend_.AddTray(this);
 }
 

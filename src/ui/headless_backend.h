@@ -155,6 +155,7 @@ class HeadlessWebView : public WebView {
   void SetVisible(bool on) override { visible_ = on; }
   WebBrowser& Browser() const { return browser_; }
   const std::vector<std::string>& Navigations() const { return navigations_; }
+  bool Shown() const { return visible_; }
 
  private:
   HeadlessBackend& backend_;
@@ -166,7 +167,7 @@ class HeadlessWebView : public WebView {
 
 class HeadlessTray : public TrayIcon {
  public:
-  HeadlessTray(HeadlessBackend& backend, WindowWnd& wnd);
+  HeadlessTray(HeadlessBackend& backend, WindowWnd& wnd, uint32_t callbackMsg);
   ~HeadlessTray() override;
   void SetIcon(int resourceId) override { state_.icon = resourceId; }
   void SetToolTip(const std::string& text) override { state_.tip = text; }
@@ -178,12 +179,20 @@ class HeadlessTray : public TrayIcon {
     state_.balloonTitle.clear();
     state_.balloonText.clear();
   }
-  const WindowWnd& Window() const { return wnd_; }
+  int TrackMenu(const std::vector<std::pair<int, std::string>>& items, Point) override {
+    state_.lastMenu = items;
+    return choice_;
+  }
+  WindowWnd& Window() const { return wnd_; }
+  uint32_t CallbackMessage() const { return callback_; }
   TrayState State() const { return state_; }
+  void SetChoice(int id) { choice_ = id; }
 
  private:
   HeadlessBackend& backend_;
   WindowWnd& wnd_;
+  uint32_t callback_;
+  int choice_ = 0;
   TrayState state_{true, 0, {}, {}, {}};
 };
 

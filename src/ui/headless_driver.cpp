@@ -232,6 +232,11 @@ std::vector<std::string> HeadlessDriver::Navigations(WebBrowser& browser) const 
   return v ? v->Navigations() : std::vector<std::string>{};
 }
 
+bool HeadlessDriver::WebViewShown(WebBrowser& browser) const {
+  HeadlessWebView* v = Headless().ViewOf(browser);
+  return v && v->Shown();
+}
+
 bool HeadlessDriver::RequestNewWindow(WebBrowser& browser, const std::string& url) {
   return browser.OnNewWindow(url);
 }
@@ -239,6 +244,17 @@ bool HeadlessDriver::RequestNewWindow(WebBrowser& browser, const std::string& ur
 TrayState HeadlessDriver::Tray(WindowWnd& wnd) const {
   HeadlessTray* t = Headless().TrayOf(wnd);
   return t ? t->State() : TrayState{};
+}
+
+void HeadlessDriver::SetTrayMenuChoice(WindowWnd& wnd, int id) {
+  if (HeadlessTray* t = Headless().TrayOf(wnd)) t->SetChoice(id);
+}
+
+bool HeadlessDriver::TrayEvent(WindowWnd& wnd, uint32_t mouseMsg) {
+  HeadlessTray* t = Headless().TrayOf(wnd);
+  if (!t || !Alive(&wnd)) return false;
+  wnd.Dispatch(t->CallbackMessage(), 0, static_cast<MsgParamL>(mouseMsg));
+  return true;
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "ui/button.h"
 #include "ui/container.h"
 #include "ui/control.h"
+#include "ui/web_browser.h"
 #include "ui/window_wnd.h"
 
 namespace ui {
@@ -211,6 +212,17 @@ void PaintManager::UpdateLayout() {
   root_->SetPos(client);
   // Setting positions may itself ask for another pass (scroll clamping); one is enough.
   need_layout_ = false;
+  for (WebBrowser* b : browsers_) b->SyncView();
+}
+
+void PaintManager::OnBrowserAttached(WebBrowser* browser) {
+  if (std::find(browsers_.begin(), browsers_.end(), browser) == browsers_.end()) {
+    browsers_.push_back(browser);
+  }
+}
+
+void PaintManager::OnBrowserDetached(WebBrowser* browser) {
+  browsers_.erase(std::remove(browsers_.begin(), browsers_.end(), browser), browsers_.end());
 }
 
 void PaintManager::Invalidate(const Rect& r) {

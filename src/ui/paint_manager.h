@@ -29,6 +29,7 @@ namespace ui {
 
 class Control;
 class Container;
+class WebBrowser;
 class WindowWnd;
 enum class EventType;
 
@@ -114,6 +115,9 @@ class PaintManager {
   void OnControlRemoved(Control* control);  // forgets every reference into the subtree
   void OnNameChanged() { names_dirty_ = true; }
   void DelayedDelete(Control* control);
+  // Web browsers of this window, so their native views follow page changes.
+  void OnBrowserAttached(WebBrowser* browser);
+  void OnBrowserDetached(WebBrowser* browser);
   // Options of one group in this window.
   std::vector<Control*> GetOptionGroup(std::string_view group);
 
@@ -145,6 +149,7 @@ class PaintManager {
   std::deque<NotifyMsg> async_;
   std::vector<Control*> deletes_;
   std::vector<TimerEntry> timers_;
+  std::vector<WebBrowser*> browsers_;
   std::unordered_map<std::string, Control*> names_;
   std::map<int, FontSpec> fonts_;
   std::map<std::string, std::string, std::less<>> defaults_;

@@ -16,6 +16,8 @@ bool PaintManager::MessageHandler(uint32_t msg, MsgParamW w, MsgParamL l, MsgRes
   switch (msg) {
     case UIMSG_SIZE:
       need_layout_ = true;
+      // Code reads control positions right after a resize (to place pop-ups).
+      if (wnd_->IsVisible() && w != UISIZE_MINIMIZED) UpdateLayout();
       break;
     case UIMSG_PAINT:
       UpdateLayout();

@@ -8,7 +8,15 @@ namespace ui {
 
 WebBrowser::WebBrowser() = default;
 
-WebBrowser::~WebBrowser() = default;
+WebBrowser::~WebBrowser() {
+  if (manager_) manager_->OnBrowserDetached(this);
+}
+
+void WebBrowser::SyncView() {
+  if (!view_) return;
+  view_->SetBounds(pos_);
+  view_->SetVisible(IsVisibleInTree());
+}
 
 void WebBrowser::EnsureView() {
   if (view_ || !manager_ || !manager_->GetWindow() || !manager_->GetWindow()->IsWindow()) return;
@@ -58,10 +66,12 @@ void WebBrowser::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 void WebBrowser::SetManager(PaintManager* manager, Container* parent) {
+  if (manager_ && manager_ != manager) manager_->OnBrowserDetached(this);
   Control::SetManager(manager, parent);
   if (!manager) {
     view_.reset();
   } else {
+    manager->OnBrowserAttached(this);
     EnsureView();
   }
 }

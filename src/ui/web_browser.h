@@ -37,6 +37,9 @@ class WebBrowser : public Control {
   bool OnNewWindow(const std::string& url);
   void OnNavigateComplete(const std::string& url);
 
+  // Shows or hides the native view as the control's page is shown or hidden.
+  void SyncView();
+
   void SetPos(const Rect& r) override;
   void SetVisible(bool visible = true) override;
   void SetAttribute(std::string_view name, std::string_view value) override;

@@ -170,6 +170,10 @@ void WindowWnd::SetIcon(int resourceId) {
   if (host_) host_->SetIcon(resourceId);
 }
 
+void WindowWnd::BringToFront() {
+  if (host_) host_->BringToFront();
+}
+
 void WindowWnd::SetTitle(const std::string& title) {
   if (host_) host_->SetTitle(title);
 }

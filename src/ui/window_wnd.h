@@ -66,6 +66,8 @@ class WindowWnd {
   void CenterWindow();
   void SetIcon(int resourceId);
   void SetTitle(const std::string& title);
+  // Brings the window to the front (SetForegroundWindow).
+  void BringToFront();
 
   MsgResult SendMessage(uint32_t msg, MsgParamW w = 0, MsgParamL l = 0);
   bool PostMessage(uint32_t msg, MsgParamW w = 0, MsgParamL l = 0);

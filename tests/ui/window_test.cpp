@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "test_window.h"
+#include "ui/backend.h"
 #include "ui/button.h"
 #include "ui/container.h"
 #include "ui/edit.h"
@@ -528,7 +529,46 @@ TEST_F(WindowTest, WebBrowserNavigatesAndAsksItsHandler) {
   EXPECT_TRUE(driver.RequestNewWindow(*web, "inline:credit"));
   EXPECT_FALSE(driver.RequestNewWindow(*web, "http://127.0.0.1/other"));
   EXPECT_EQ(handler.asked, (std::vector<std::string>{"inline:credit", "http://127.0.0.1/other"}));
+
+  // The native view follows its page of the tab layout.
+  page.ShowWindow();
+  auto* tabs = static_cast<ui::TabLayout*>(page.pm.FindControl("switch"));
+  tabs->SelectItem(1);
+  driver.Paint(page);
+  EXPECT_TRUE(driver.WebViewShown(*web));
+  EXPECT_EQ(web->GetPos(), (ui::Rect{0, 0, 300, 200}));
+  tabs->SelectItem(0);
+  driver.Paint(page);
+  EXPECT_FALSE(driver.WebViewShown(*web));
   page.Destroy();
+}
+
+TEST_F(WindowTest, TrayIconMenuAndEvents) {
+  const uint32_t kTrayMsg = 1024;
+  std::vector<ui::MsgParamL> tray_events;
+  wnd->onMessage = [&](uint32_t msg, ui::MsgParamW, ui::MsgParamL l) {
+    if (msg == kTrayMsg) tray_events.push_back(l);
+    return msg == kTrayMsg;
+  };
+  EXPECT_FALSE(driver.TrayEvent(*wnd, ui::UIMSG_LBUTTONDBLCLK));  // no icon yet
+  {
+    std::unique_ptr<ui::TrayIcon> tray = ui::GetBackend().CreateTrayIcon(*wnd, kTrayMsg);
+    tray->SetIcon(127);
+    tray->SetToolTip("volan");
+    tray->ShowBalloon("volan", "connected");
+    EXPECT_EQ(driver.Tray(*wnd).icon, 127);
+    EXPECT_EQ(driver.Tray(*wnd).balloonText, "connected");
+    tray->HideBalloon();
+    EXPECT_EQ(driver.Tray(*wnd).balloonText, "");
+    driver.SetTrayMenuChoice(*wnd, 13);
+    const std::vector<std::pair<int, std::string>> items = {{14, "Show"}, {13, "About"}};
+    EXPECT_EQ(tray->TrackMenu(items, {5, 5}), 13);
+    EXPECT_EQ(driver.Tray(*wnd).lastMenu, items);
+    EXPECT_TRUE(driver.TrayEvent(*wnd, ui::UIMSG_RBUTTONDOWN));
+    EXPECT_EQ(tray_events, std::vector<ui::MsgParamL>{ui::UIMSG_RBUTTONDOWN});
+  }
+  EXPECT_FALSE(driver.Tray(*wnd).exists);  // gone with its object
+  EXPECT_FALSE(driver.TrayEvent(*wnd, ui::UIMSG_LBUTTONDBLCLK));
 }
 
 }  // namespace
