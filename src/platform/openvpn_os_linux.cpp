@@ -49,7 +49,8 @@ bool WaitForEcho(const PipeEnd& ours, bool on, int timeoutMs) {
     if (tcgetattr(fd, &t) != 0) return false;  // not a terminal
     if (((t.c_lflag & ECHO) != 0) == on) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Only ever waited for in the moment around a prompt.
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
 }
 

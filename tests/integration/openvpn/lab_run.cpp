@@ -69,6 +69,19 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputFile)
   return pid;
 }
 
+pid_t SpawnPiped(const std::vector<std::string>& argv, int* readFd) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  pid_t pid = SpawnWithOutput(argv, fds[1]);
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return -1;
+  }
+  *readFd = fds[0];
+  return pid;
+}
+
 bool WaitEnded(pid_t pid, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {

@@ -16,6 +16,10 @@ int Run(const std::vector<std::string>& argv, std::string* output = nullptr);
 // -1. The caller stops and collects it.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& outputFile);
 
+// Starts argv[0] with stdout and stderr going into a pipe; *readFd gets our
+// end (close-on-exec). The pid, or -1.
+pid_t SpawnPiped(const std::vector<std::string>& argv, int* readFd);
+
 // Waits at most timeoutMs for `pid` to end; true when it ended (and was collected).
 bool WaitEnded(pid_t pid, int timeoutMs);
 
