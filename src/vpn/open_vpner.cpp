@@ -1,5 +1,6 @@
 #include "vpn/open_vpner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <system_error>
@@ -21,6 +22,8 @@ constexpr std::uintmax_t kMaxTemplate = 1u << 20;
 // Each prompt answer is the text, CR LF and a terminating zero in 128 bytes
 // at OpenVPN's end.
 constexpr std::size_t kMaxAnswer = 125;
+constexpr const char* kUserPrompt = "Enter Auth Username:";
+constexpr const char* kPasswordPrompt = "Enter Auth Password:";
 // How long Destroy waits for a running attempt to wind down.
 constexpr auto kDestroyWait = std::chrono::seconds(15);
 
@@ -180,20 +183,30 @@ bool OpenVpner::StartOpenVpn() {
   scanner_.Reset();
   AppendOpenVpnLog("Openvpn Connect...", true);
   std::string chunk;
+  std::string held;  // output that may be the start of a prompt
   while (child->ReadOutput(&chunk)) {
     scanner_.Feed(chunk);
     // Prompt pieces are answered, never logged: the answers are secrets and
     // the prompts are not OpenVPN's report.
-    if (scanner_.Seen("Enter Auth Username:")) {
+    if (scanner_.Seen(kUserPrompt)) {
+      held.clear();
       child->Answer(username + "\r\n");
-    } else if (scanner_.Seen("Enter Auth Password:")) {
+    } else if (scanner_.Seen(kPasswordPrompt)) {
+      held.clear();
       child->AnswerSecret(password + "\r\n");
       child->CloseInput();
     } else {
       ScanOutput();
-      AppendOpenVpnLog(chunk, false);
+      // A prompt may come in pieces; its start waits for the next piece.
+      std::string text = held + chunk;
+      std::size_t keep = std::max(openvpn::MarkerStartAtEnd(text, kUserPrompt),
+                                  openvpn::MarkerStartAtEnd(text, kPasswordPrompt));
+      held = text.substr(text.size() - keep);
+      text.resize(text.size() - keep);
+      if (!text.empty()) AppendOpenVpnLog(text, false);
     }
   }
+  if (!held.empty()) AppendOpenVpnLog(held, false);
   // Collect OpenVPN before telling anyone, so a reconnect never meets it.
   child.reset();
   OnOpenVpnExit();

@@ -1,5 +1,7 @@
 #include "vpn/openvpn_markers.h"
 
+#include <algorithm>
+
 namespace openvpn {
 
 void MarkerScanner::Feed(std::string_view piece) {
@@ -20,6 +22,14 @@ bool MarkerScanner::Seen(std::string_view marker) const {
 void MarkerScanner::Reset() {
   window_.clear();
   fresh_ = 0;
+}
+
+std::size_t MarkerStartAtEnd(std::string_view text, std::string_view marker) {
+  std::size_t longest = std::min(text.size(), marker.empty() ? 0 : marker.size() - 1);
+  for (std::size_t len = longest; len > 0; --len) {
+    if (text.substr(text.size() - len) == marker.substr(0, len)) return len;
+  }
+  return 0;
 }
 
 }  // namespace openvpn

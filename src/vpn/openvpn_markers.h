@@ -26,4 +26,9 @@ class MarkerScanner {
   std::size_t fresh_ = 0;  // where the last piece starts in window_
 };
 
+// The length of the longest end of `text` that begins `marker` without being
+// all of it: output that may turn out to be the start of a prompt once the
+// next piece arrives.
+std::size_t MarkerStartAtEnd(std::string_view text, std::string_view marker);
+
 }  // namespace openvpn

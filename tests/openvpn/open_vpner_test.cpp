@@ -167,6 +167,35 @@ TEST_F(OpenVpnerTest, PromptsAreAnsweredFromTheSettingsAndNeverLogged) {
   EXPECT_EQ(log.find("Enter Auth"), std::string::npos);
 }
 
+TEST_F(OpenVpnerTest, PromptsInPiecesAreAnsweredAndKeptOutOfTheLog) {
+  const struct {
+    const char* name;
+    std::vector<FakeStep> output;
+    std::string log;
+  } cases[] = {
+      {"prompts split",
+       {Out("start\nEnter Auth User"), Out("name:"), Out("Enter Auth Pass"), Out("word:"),
+        Out(kDone)},
+       std::string("start\n") + kDone},
+      {"prompt byte by byte",
+       {Out("E"), Out("n"), Out("ter Auth Username:"), Out("Enter Auth Password:"), Out(kDone)},
+       kDone},
+      {"a line ending like a prompt's start is logged once it is clear",
+       {Out("Enter Auth Username:"), Out("Enter Auth Password:"), Out("Ente"), Out("r here\n"),
+        Out("last E")},
+       "Enter here\nlast E"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_->calls.clear();
+    host_->script = c.output;
+    RunAttempt();
+    EXPECT_TRUE(Called("answer alice\r\n"));
+    EXPECT_TRUE(Called("secret pw-s3cret\r\n"));
+    EXPECT_EQ(ReadFile("openvpn.log"), "Openvpn Connect..." + c.log);
+  }
+}
+
 TEST_F(OpenVpnerTest, BothPromptsInOnePieceAnswerOnlyTheUserName) {
   host_->script = {Out(std::string(kUserPrompt) + kPasswordPrompt)};
   RunAttempt();

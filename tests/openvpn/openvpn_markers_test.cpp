@@ -56,6 +56,18 @@ TEST(MarkerScanner, ShortMarkerInsideTheKeptTailIsNotCountedTwice) {
   EXPECT_TRUE(scanner.Seen("Error"));
 }
 
+TEST(MarkerStartAtEnd, LongestEndThatBeginsTheMarker) {
+  const struct {
+    const char* text;
+    size_t held;
+  } cases[] = {
+      {"log line\nEnter Auth User", 15}, {"E", 1}, {"xE", 1}, {"Enter Auth Username:", 0},
+      {"Enter Auth Username", 19},      {"line\n", 0}, {"", 0},  {"EnEn", 2},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(openvpn::MarkerStartAtEnd(c.text, "Enter Auth Username:"), c.held) << c.text;
+}
+
 TEST(MarkerScanner, ResetForgetsTheTail) {
   openvpn::MarkerScanner scanner;
   scanner.Feed("Enter Auth User");
