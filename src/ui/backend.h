@@ -97,6 +97,10 @@ class WindowHost {
   virtual bool HasFocus() const = 0;
   virtual void BringToFront() = 0;
   virtual void SetCapture(bool on) = 0;
+  // A text field has (or lost) the focus: the back end turns its input
+  // method on or off and puts the candidate window at `caret` (client
+  // coordinates). Typed and composed text comes back as UIMSG_TEXTINPUT.
+  virtual void SetTextInput(bool active, const Rect& caret) = 0;
 };
 
 // The page shown by a WebBrowser control.

@@ -75,6 +75,8 @@ class HeadlessDriver {
   void TypeText(WindowWnd& wnd, std::string_view utf8);
   // Moves the keyboard focus to `wnd`, as a click on it would.
   void Activate(WindowWnd& wnd);
+  // Whether the window asked for text input (a text field has the focus).
+  bool TextInputActive(WindowWnd& wnd) const;
 
   // Timers.
   bool HasTimer(WindowWnd& wnd, uintptr_t id) const;

@@ -117,6 +117,8 @@ class HeadlessHost : public WindowHost {
   bool HasFocus() const override;
   void BringToFront() override {}
   void SetCapture(bool on) override { captured_ = on; }
+  void SetTextInput(bool active, const Rect&) override { text_input_ = active; }
+  bool TextInputActive() const { return text_input_; }
 
   WindowWnd& Window() const { return wnd_; }
   WindowWnd* Owner() const { return owner_; }
@@ -143,6 +145,7 @@ class HeadlessHost : public WindowHost {
   bool iconic_ = false;
   bool zoomed_ = false;
   bool captured_ = false;
+  bool text_input_ = false;
   bool destroyed_ = false;
 };
 

@@ -165,6 +165,11 @@ void HeadlessDriver::Activate(WindowWnd& wnd) {
   if (Alive(&wnd) && wnd.IsVisible()) Headless().FocusWindow(&wnd);
 }
 
+bool HeadlessDriver::TextInputActive(WindowWnd& wnd) const {
+  HeadlessHost* h = Headless().HostOf(wnd);
+  return h && h->TextInputActive();
+}
+
 bool HeadlessDriver::HasTimer(WindowWnd& wnd, uintptr_t id) const {
   return Headless().HasTimer(&wnd, id);
 }

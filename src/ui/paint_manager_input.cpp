@@ -3,6 +3,7 @@
 
 #include "ui/container.h"
 #include "ui/control.h"
+#include "ui/edit.h"
 #include "ui/paint_manager.h"
 #include "ui/window_wnd.h"
 
@@ -164,6 +165,13 @@ void PaintManager::SetFocus(Control* control) {
   if (control && control->GetManager() != this) return;
   Control* old = focus_;
   focus_ = control;
+  if (wnd_ && wnd_->IsWindow()) {
+    auto* field = dynamic_cast<Edit*>(control);
+    const bool typing = field && !field->IsReadOnly();
+    if (typing || dynamic_cast<Edit*>(old)) {
+      wnd_->GetHost()->SetTextInput(typing, typing ? field->GetPos() : Rect{});
+    }
+  }
   UIEvent ev;
   if (old) {
     old->focused_ = false;

@@ -270,7 +270,9 @@ TEST_F(WindowTest, TabOrderAndFocusNotifications) {
 
 TEST_F(WindowTest, EditNotifications) {
   auto* user = static_cast<ui::Edit*>(wnd->pm.FindControl("user"));
+  EXPECT_FALSE(driver.TextInputActive(*wnd));
   user->SetFocus();
+  EXPECT_TRUE(driver.TextInputActive(*wnd));  // the input method follows the text field
   wnd->seen.clear();
   driver.TypeText(*wnd, "ab");
   user->SetText("set by code");  // no notification for code
@@ -281,6 +283,7 @@ TEST_F(WindowTest, EditNotifications) {
   EXPECT_EQ(user->GetText(), "set by cod");
   // Return on a focused button clicks it.
   wnd->pm.FindControl("ok")->SetFocus();
+  EXPECT_FALSE(driver.TextInputActive(*wnd));
   driver.PressKey(*wnd, ui::UIVK_RETURN);
   EXPECT_EQ(wnd->Types("click"), std::vector<std::string>{"click:ok"});
 }
