@@ -4,6 +4,7 @@
 
 #include "platform/fs.h"
 #include "shell/paths.h"
+#include "ui/dialog_builder.h"
 
 namespace ui {
 namespace {
@@ -111,6 +112,14 @@ std::shared_ptr<const SkinPackage> CurrentSkin() {
   static const auto empty = std::make_shared<const SkinPackage>();
   std::lock_guard<std::mutex> hold(g_slotLock);
   return g_slot ? g_slot : empty;
+}
+
+bool InstallSkin(std::string* error) {
+  auto skin = std::make_shared<SkinPackage>();
+  const bool ok = skin->OpenDefault(error);
+  SetResourceLoader(skin->Loader());
+  SetSkinPackage(std::move(skin));
+  return ok;
 }
 
 }  // namespace ui

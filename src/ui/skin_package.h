@@ -62,4 +62,10 @@ void SetSkinPackage(std::shared_ptr<const SkinPackage> skin);
 // The skin set at start-up, or an empty package (every lookup fails) when none.
 std::shared_ptr<const SkinPackage> CurrentSkin();
 
+// Start-up: opens ExeDir() + "skin.dll" and makes it the process-wide skin
+// and the dialog builder's default loader. A missing or damaged package is
+// reported in *error; the loose resource folder is still used, and windows
+// whose layouts are missing come up empty.
+bool InstallSkin(std::string* error);
+
 }  // namespace ui

@@ -36,6 +36,8 @@ ui::MsgResult CMenuWnd::HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgPara
     case ui::UIMSG_CREATE:
       windows::BuildLayout(*this, m_pm, "menu.xml", this);
       m_pm.SetRoundCorner(3, 3);
+      // The layout may have sized the window before the corners were known.
+      ApplyRoundCorners();
       return 0;
     case ui::UIMSG_SIZE:
       ApplyRoundCorners();

@@ -4,6 +4,7 @@
 
 #include "platform/fs.h"
 #include "shell/paths.h"
+#include "ui/dialog_builder.h"
 #include "ui/skin_package.h"
 #include "zip_builder.h"
 
@@ -109,6 +110,24 @@ TEST_F(SkinPackageTest, DefaultPackageSitsBesideTheProgram) {
   ui::SetSkinPackage(std::make_shared<ui::SkinPackage>(skin));
   EXPECT_EQ(ui::CurrentSkin()->LoadFile("ok.xml").value_or("?"), "<Window/>");
   ui::SetSkinPackage(nullptr);
+}
+
+TEST_F(SkinPackageTest, InstallSkinServesWindowsAndTheDialogBuilder) {
+  ASSERT_TRUE(platform::WriteFileBytes(root_ + "skin.dll", package_));
+  ASSERT_TRUE(platform::WriteFileBytes(resources_ + "bg.dll", "bg"));
+  ::InitPathsFrom(root_ + "volan.exe");
+  std::string error;
+  ASSERT_TRUE(ui::InstallSkin(&error)) << error;
+  EXPECT_EQ(ui::GetResourceLoader()("ok.xml").value_or("?"), "<Window/>");
+  EXPECT_EQ(ui::CurrentSkin()->LoadFile("bg.dll").value_or("?"), "bg");
+
+  fs::remove(dir_ / "skin.dll");
+  EXPECT_FALSE(ui::InstallSkin(&error));
+  EXPECT_NE(error.find("skin.dll"), std::string::npos) << error;
+  EXPECT_FALSE(ui::GetResourceLoader()("ok.xml")) << "the old package is gone";
+  EXPECT_EQ(ui::GetResourceLoader()("bg.dll").value_or("?"), "bg");
+  ui::SetSkinPackage(nullptr);
+  ui::SetResourceLoader(nullptr);
 }
 
 // The package the build makes: every image in it decodes, and the layouts

@@ -1,0 +1,46 @@
+#pragma once
+// Headless screen, the built skin.dll and an English text table for the
+// shared windows' tests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ui/headless.h"
+#include "ui/notify.h"
+#include "ui/paint_manager.h"
+#include "ui/window_wnd.h"
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs `action` from inside the next modal loop of this thread.
+  void Later(std::function<void()> action) { drv.PostTask(std::move(action)); }
+
+  ui::HeadlessDriver drv;
+  std::filesystem::path dir;
+};
+
+// A plain window built from layout text, recording the notifications it gets.
+class RecordingWnd : public ui::WindowWnd, public ui::INotifyUI {
+ public:
+  explicit RecordingWnd(std::string xml) : xml_(std::move(xml)) {}
+  std::string GetWindowClassName() const override { return "RecordingWnd"; }
+  void Notify(ui::NotifyMsg& msg) override;
+
+  struct Seen {
+    std::string type;
+    ui::Control* sender;
+  };
+  std::vector<Seen> seen;
+  ui::PaintManager pm;
+
+ protected:
+  ui::MsgResult HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) override;
+
+ private:
+  std::string xml_;
+};
