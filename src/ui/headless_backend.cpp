@@ -84,23 +84,16 @@ MsgResult HeadlessBackend::Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgPa
   QueueOf(t)->Push(std::move(item));
   // While waiting, answer messages sent to this thread's own windows, so two
   // UI threads sending to each other cannot lock up.
-  std::shared_ptr<ThreadQueue> mine;
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    auto it = queues_.find(std::this_thread::get_id());
-    if (it != queues_.end()) mine = it->second;
-  }
+  // (Made here if need be: a message for this thread may be queued only
+  // after this send began.)
+  std::shared_ptr<ThreadQueue> mine = QueueOf(std::this_thread::get_id());
   std::unique_lock<std::mutex> lock(slot->m);
   while (!slot->done) {
-    if (mine) {
-      lock.unlock();
-      QueueItem incoming;
-      while (mine->TakeSent(incoming)) RunQueueItem(incoming);
-      lock.lock();
-      slot->cv.wait_for(lock, std::chrono::milliseconds(2), [&] { return slot->done; });
-    } else {
-      slot->cv.wait(lock, [&] { return slot->done; });
-    }
+    lock.unlock();
+    QueueItem incoming;
+    while (mine->TakeSent(incoming)) RunQueueItem(incoming);
+    lock.lock();
+    slot->cv.wait_for(lock, std::chrono::milliseconds(2), [&] { return slot->done; });
   }
   return slot->result;
 }

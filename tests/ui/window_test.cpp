@@ -575,3 +575,45 @@ TEST_F(WindowTest, TrayIconMenuAndEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two UI threads sending to each other: the waiting sender answers what is
+// sent to its own windows meanwhile, so neither locks up.
+TEST_F(WindowTest, CrossSendsBetweenTwoUiThreadsDoNotLockUp) {
+  std::atomic<TestWindow*> other{nullptr};
+  std::atomic<bool> done{false};
+  std::vector<std::string> log;  // written on both threads, one at a time by construction
+  wnd->onMessage = [&](uint32_t msg, ui::MsgParamW, ui::MsgParamL) {
+    if (msg == ui::UIMSG_USER + 20) {
+      log.push_back("main got 20");
+      other.load()->SendMessage(ui::UIMSG_USER + 21);
+      log.push_back("main sent 21");
+    }
+    return false;
+  };
+  std::thread worker([&] {
+    auto* mine = new TestWindow("<Container/>");
+    mine->onMessage = [&](uint32_t msg, ui::MsgParamW, ui::MsgParamL) {
+      if (msg == ui::UIMSG_USER + 21) log.push_back("worker got 21");
+      return false;
+    };
+    ASSERT_TRUE(mine->Create(nullptr, "", ui::UIWS_POPUP, 0));
+    other = mine;
+    wnd->SendMessage(ui::UIMSG_USER + 20);
+    log.push_back("worker sent 20");
+    mine->Destroy();
+    delete mine;
+    done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done && std::chrono::steady_clock::now() < deadline) {
+    driver.Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  EXPECT_EQ(log, (std::vector<std::string>{"main got 20", "worker got 21", "main sent 21",
+                                           "worker sent 20"}));
+}
+
+}  // namespace
