@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,7 +117,10 @@ class TunnelTest : public ::testing::TestWithParam<int> {
   }
 
   void TearDown() override {
-    if (!vpner_) return;
+    if (!vpner_) {
+      EXPECT_FALSE(TunnelDevicePresent());
+      return;
+    }
     const int s = vpner_->state;
     if (s == STATE_CONNECTED || s == STATE_CONNECTING) {
       vpner_->Disconnect();
@@ -194,33 +199,111 @@ TEST_P(TunnelTest, WrongPasswordFailsTheAttempt) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, TunnelTest, ::testing::Values(2, 3, 4, 5), VariantName);
 
-class TunnelRouteTest : public TunnelTest {};
+class TunnelShutdownTest : public TunnelTest {};
 
-TEST_P(TunnelRouteTest, AddressScopeRoutesLiveAsLongAsTheTunnel) {
-  if (std::string(VOLAN_ROUTE_EXE).empty()) GTEST_SKIP() << "volan-route is not part of this build";
-  std::error_code ec;
-  std::filesystem::copy_file(VOLAN_ROUTE_EXE, app_ + "volan-route",
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  ASSERT_TRUE(lab::WriteText(RouteDir() + "addroute.tem",
-                             "ADD 10.77.0.0 MASK 255.255.0.0 default METRIC 5 IF default\n"));
-  ASSERT_TRUE(lab::WriteText(RouteDir() + "delroute.tem",
-                             "REMOVE 10.77.0.0 MASK 255.255.0.0 default METRIC 5 IF default\n"));
-  auto routed = [] {
-    std::string out;
-    lab::Run({"/usr/sbin/ip", "route", "show", "10.77.0.0/16"}, &out);
-    return out.find("10.77.0.0/16") != std::string::npos;
-  };
-  ASSERT_FALSE(routed());
+TEST_P(TunnelShutdownTest, DestroyWhileConnectedTakesOpenVpnDown) {
+  lab::LabServer server(*Lab(), Tcp());
+  StartAndConnect(server);
+  ASSERT_TRUE(log_.WaitFor(kConnected, seconds(30)));
+  // At program end the connector must not leave OpenVPN behind, nor a
+  // worker running on a freed object.
+  vpner_->Destroy();
+  vpner_ = nullptr;
+  EXPECT_FALSE(TunnelDevicePresent());
+  // Ended, whichever way the stop crossed the completion report.
+  EXPECT_EQ(log_.Events().back().state, STATE_IDLE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, TunnelShutdownTest, ::testing::Values(2), VariantName);
+
+// The shipped route sets, applied by volan-route in the client namespace.
+class TunnelRouteTest : public TunnelTest {
+ protected:
+  void SetUp() override {
+    TunnelTest::SetUp();
+    if (IsSkipped()) return;
+    if (std::string(VOLAN_ROUTE_EXE).empty()) GTEST_SKIP() << "volan-route is not part of this build";
+    std::error_code ec;
+    std::filesystem::copy_file(VOLAN_ROUTE_EXE, app_ + "volan-route",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    for (const char* set : {"addroute.tem", "delroute.tem", "china.tem"}) {
+      ASSERT_TRUE(lab::WriteText(RouteDir() + set, lab::ReadText(std::string(VOLAN_SOURCE_DIR) +
+                                                                 "/resources/route/" + set)));
+    }
+  }
+
+  void TearDown() override {
+    TunnelTest::TearDown();
+    // The China set stays by design; the next test starts from a clean table.
+    if (Lab()) {
+      for (const std::string& d : Destinations("china.tem")) lab::Run({"/usr/sbin/ip", "route", "del", d});
+    }
+  }
+
+  // The destinations of a set's lines, as "a.b.c.d/len".
+  static std::vector<std::string> Destinations(const std::string& set) {
+    std::vector<std::string> out;
+    std::istringstream lines(lab::ReadText(RouteDir() + set));
+    std::string verb, dest, maskWord, mask;
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      if (!(words >> verb >> dest >> maskWord >> mask)) continue;
+      unsigned a, b, c, d;
+      if (std::sscanf(mask.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4) continue;
+      const unsigned bits = (a << 24) | (b << 16) | (c << 8) | d;
+      out.push_back(dest + "/" + std::to_string(__builtin_popcount(bits)));
+    }
+    return out;
+  }
+
+  // How many of `dests` the client namespace's main table routes.
+  static size_t Routed(const std::vector<std::string>& dests) {
+    std::string table;
+    lab::Run({"/usr/sbin/ip", "route", "show"}, &table);
+    size_t n = 0;
+    for (const std::string& d : dests) n += ("\n" + table).find("\n" + d + " ") != std::string::npos;
+    return n;
+  }
+};
+
+TEST_P(TunnelRouteTest, AddressScopeSetLivesAsLongAsTheTunnel) {
+  const std::vector<std::string> dests = Destinations("addroute.tem");
+  ASSERT_FALSE(dests.empty());
+  ASSERT_EQ(Routed(dests), 0u);
   lab::LabServer server(*Lab(), Tcp());
   StartAndConnect(server, 0);
   ASSERT_TRUE(log_.WaitFor(kConnected, seconds(30)));
-  EXPECT_TRUE(Eventually(routed, seconds(10)));
+  EXPECT_TRUE(Eventually([&] { return Routed(dests) == dests.size(); }, seconds(10)));
   vpner_->Disconnect();
   ASSERT_TRUE(log_.WaitFor(kUserEnded, seconds(20)));
-  EXPECT_TRUE(Eventually([&] { return !routed(); }, seconds(10)));
+  EXPECT_TRUE(Eventually([&] { return Routed(dests) == 0; }, seconds(10)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, TunnelRouteTest, ::testing::Values(2), VariantName);
+TEST_P(TunnelRouteTest, ChinaSetComesWithTheTunnelAndStays) {
+  const std::vector<std::string> dests = Destinations("china.tem");
+  ASSERT_FALSE(dests.empty());
+  ASSERT_EQ(Routed(dests), 0u);
+  lab::LabServer server(*Lab(), Tcp());
+  StartAndConnect(server, 1);
+  ASSERT_TRUE(log_.WaitFor(kConnected, seconds(30)));
+  EXPECT_TRUE(Eventually([&] { return Routed(dests) == dests.size(); }, seconds(10)));
+  vpner_->Disconnect();
+  ASSERT_TRUE(log_.WaitFor(kUserEnded, seconds(20)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Routed(dests), dests.size());
+}
+
+TEST_P(TunnelRouteTest, FailedAttemptWithdrawsTheAddressScopeSet) {
+  Settings().SetPassword("not-the-password");
+  const std::vector<std::string> dests = Destinations("addroute.tem");
+  lab::LabServer server(*Lab(), Tcp());
+  StartAndConnect(server, 0);
+  ASSERT_TRUE(log_.WaitFor(kFailed, seconds(30)));
+  EXPECT_TRUE(Eventually([&] { return Routed(dests) == 0; }, seconds(10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, TunnelRouteTest, ::testing::Values(2, 3), VariantName);
 
 }  // namespace
