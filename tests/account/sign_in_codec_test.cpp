@@ -5,6 +5,7 @@
 #include <random>
 
 #include "account/sign_in_request.h"
+#include "settings/setting_store.h"
 #include "sign_in_codec.h"
 
 namespace {
@@ -42,6 +43,16 @@ TEST(SignInCodec, ServiceRefusesMangledBodies) {
   EXPECT_EQ(fields["username"], "a");
   EXPECT_EQ(fields["password"], "b=c");
   EXPECT_EQ(fields.count("flag"), 1u);
+}
+
+TEST(SignInCodec, AccountTokenCarriesNameAndPasswordOnly) {
+  Settings().SetUsername("alice");
+  Settings().SetPassword("s3cret+/=pw");
+  const std::string token = AccountToken();
+  EXPECT_EQ(token.find('='), std::string::npos);  // fit for "&p=" in a page URL
+  auto back = devservice::DecodeSignInBody(kSignInBodyPrefix + token);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, "username=alice;password=s3cret+/=pw");
 }
 
 }  // namespace

@@ -219,6 +219,20 @@ TEST(HttpRequest, WhatGoesOnTheWire) {
   EXPECT_TRUE(get.sentBody.empty());
 }
 
+TEST(HttpRequest, SessionWithoutHandleIsMinusOne) {
+  TestProgramDir dir;
+  FakeTransport fake;
+  ScopedHttpTransport use(fake);
+  SessionSlot slot = std::make_unique<WinHttpSession>(kPostAgent);  // never opened
+  std::string reply = "earlier";
+  EXPECT_EQ(HttpPost(reply, slot, "127.0.0.1/x", "m"), -1);
+  EXPECT_EQ(dir.Log(), "\xEF\xBB\xBF建立会话出错\n");
+  ResetLog();
+  EXPECT_EQ(HttpDownload(slot, "127.0.0.1/x", dir.Path() + "x"), -1);
+  EXPECT_EQ(dir.Log(), "\xEF\xBB\xBF");
+  EXPECT_EQ(fake.liveHandles, 0);
+}
+
 TEST(HttpRequest, ReplyTextDecoding) {
   struct Case {
     const char* name;

@@ -127,6 +127,10 @@ int DevService::Start(const Options& options) {
     port_ = options.port;
   }
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop() that comes before the loop runs is lost and join() would hang.
+  for (int i = 0; i < 500 && !server_->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return port_;
 }
 
