@@ -25,10 +25,14 @@ std::string SealPassword(const std::string& plain, const std::string& slot, cons
   return WithoutLineBreaks(codec.Encode(*sealed));
 }
 
-std::string UnsealPassword(const std::string& stored, const Base64& codec) {
+std::string UnsealPassword(const std::string& stored, const Base64& codec, bool* wasProtected) {
+  if (wasProtected) *wasProtected = false;
   const std::string raw = codec.Decode(stored);
   if (raw.empty()) return {};
-  if (std::optional<std::string> plain = platform::UnprotectSecret(raw)) return *plain;
+  if (std::optional<std::string> plain = platform::UnprotectSecret(raw)) {
+    if (wasProtected) *wasProtected = true;
+    return *plain;
+  }
   // Old plain Base64: the bytes are the password in the system code page,
   // read as a terminated text.
   return platform::AnsiToUtf8(raw.substr(0, raw.find('\0')));

@@ -12,5 +12,7 @@ class Base64;
 std::string SealPassword(const std::string& plain, const std::string& slot, const Base64& codec);
 
 // The password from a stored text. A text that does not unprotect is taken
-// as an old plain-Base64 password and decoded as such.
-std::string UnsealPassword(const std::string& stored, const Base64& codec);
+// as an old plain-Base64 password and decoded as such; `wasProtected` (when
+// given) tells which of the two it was.
+std::string UnsealPassword(const std::string& stored, const Base64& codec,
+                           bool* wasProtected = nullptr);

@@ -51,8 +51,12 @@ void SettingStore::Load() {
   source_ = ReadSetting("source");
   refer_ = ReadSetting("refer");
   username_ = ReadSetting("username");
-  // An old plain-Base64 password is read too; the next save protects it.
-  password_ = UnsealPassword(ReadSetting("password"), codec_);
+  // An old plain-Base64 password is read too and protected at once, so the
+  // next save writes it protected.
+  const std::string stored = ReadSetting("password");
+  bool wasProtected = false;
+  password_ = UnsealPassword(stored, codec_, &wasProtected);
+  sealedPassword_ = wasProtected ? stored : SealPassword(password_, PasswordSlot(), codec_);
   autoLogin_ = ReadSetting("auto_login");
   remberPw_ = ReadSetting("rember_pw");
   reconn_ = ReadSetting("reconn");
@@ -74,7 +78,7 @@ void SettingStore::Load() {
 std::string SettingStore::StoredPassword() const {
   // Only exactly "1" remembers the password.
   if (remberPw_ != "1") return {};
-  return SealPassword(password_, file_ + "|password", codec_);
+  return sealedPassword_;
 }
 
 void SettingStore::Save() const {
@@ -100,6 +104,14 @@ void SettingStore::Save() const {
     platform::IniWriteString(file_, kSection, key, value, platform::IniEncoding::Ansi);
   }
 }
+
+void SettingStore::SetPassword(const std::string& v) {
+  if (v == password_ && !sealedPassword_.empty()) return;
+  password_ = v;
+  sealedPassword_ = SealPassword(password_, PasswordSlot(), codec_);
+}
+
+std::string SettingStore::PasswordSlot() const { return file_ + "|password"; }
 
 std::string SettingStore::L2tpPsk() const {
   return l2tpPsk_.empty() ? std::string(kDefaultL2tpPsk) : l2tpPsk_;
@@ -140,7 +152,7 @@ void SettingStore::Clear() {
   for (std::string* f : {&source_, &refer_, &username_, &password_, &autoLogin_, &remberPw_,
                          &reconn_, &hide_, &autorun_, &proxyMode_, &proxyAddr_, &proxyPort_,
                          &language_, &defaultDns_, &useDns_, &adsNotifyDate_, &freeNotifyDate_,
-                         &vipNotifyDate_, &l2tpPsk_}) {
+                         &vipNotifyDate_, &l2tpPsk_, &sealedPassword_}) {
     f->clear();
   }
   dnsServerList_.clear();

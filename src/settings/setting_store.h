@@ -61,7 +61,9 @@ class SettingStore {
   void SetHide(bool on);
   void SetAutorun(bool on);
   void SetUsername(const std::string& v) { username_ = v; }
-  void SetPassword(const std::string& v) { password_ = v; }
+  // Protects the password at once, so that saving at exit needs no
+  // protection service that may already be shut down by then.
+  void SetPassword(const std::string& v);
   void SetUseDns(const std::string& v) { useDns_ = v; }
   void SetLanguage(const std::string& v) { language_ = v; }
 
@@ -78,6 +80,10 @@ class SettingStore {
   // The stored form of the password: Base64 of the protected bytes, or
   // empty when the password is not to be remembered.
   std::string StoredPassword() const;
+  std::string PasswordSlot() const;
+  // Base64 of the protected password, made when the password was loaded or
+  // set; empty when there is none or it could not be protected.
+  std::string sealedPassword_;
 
   std::string file_;
   std::string source_, refer_, username_, password_, autoLogin_, remberPw_, reconn_, hide_,

@@ -212,8 +212,10 @@ TEST_F(SettingStoreTest, PasswordIsProtectedOnDisk) {
     EXPECT_EQ(b64.Decode(stored).find(pw), std::string::npos);
     // The next start reads it back.
     EXPECT_EQ(Loaded().Password(), pw);
-    // And saving again keeps a readable value.
+    // Decoded at load and written back at exit: the file keeps the same
+    // text (nothing needs protecting again while the program ends).
     Loaded().Save();
+    EXPECT_EQ(OnDisk("password"), stored);
     EXPECT_EQ(Loaded().Password(), pw);
   }
 }

@@ -9,17 +9,20 @@
 
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/secret_protect.h"
+#include "settings/setting_store.h"
 #include "platform/single_instance.h"
 #include "shell/temp_dir.h"
 
 namespace {
 
 // Copies the program into `dir` (it derives its folders from its own path)
-// and runs it there with `env`; returns its exit code.
+// and runs it there with `env`, away from the user's session bus (so never
+// the user's Secret Service); returns its exit code.
 int RunProgram(const TempDir& dir, const std::string& runtimeDir, const std::string& env) {
   std::filesystem::copy_file(VOLAN_EXE, dir.File("volan"),
                              std::filesystem::copy_options::overwrite_existing);
-  const std::string cmd = "cd '" + dir.Dir() + "' && env -u http_proxy -u https_proxy -u HTTP_PROXY"
+  const std::string cmd = "cd '" + dir.Dir() + "' && env -u DBUS_SESSION_BUS_ADDRESS -u http_proxy -u https_proxy -u HTTP_PROXY"
                           " -u HTTPS_PROXY -u all_proxy -u ALL_PROXY XDG_RUNTIME_DIR='" +
                           runtimeDir + "' " + env + " timeout 30 ./volan </dev/null >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());
@@ -55,6 +58,29 @@ TEST(Program, FirstStartPreparesTheFolderAndKeepsTheLanguage) {
                                     platform::IniEncoding::Ansi), "chs");
   const std::string log2 = platform::ReadFileBytes(dir.File("Zepra.log")).value_or("<none>");
   EXPECT_NE(log2.find("代理情况:未使用代理"), std::string::npos) << log2;
+}
+
+TEST(Program, RememberedLegacyPasswordIsProtectedAtExit) {
+  TempDir dir, runtime, keys;
+  ASSERT_TRUE(platform::CreateDir(dir.File("config")));
+  const std::string ini = dir.File("config/config.ini");
+  ASSERT_TRUE(platform::WriteFileBytes(
+      ini, "[Setting]\r\nlanguage=eng\r\nrember_pw=1\r\npassword=cGFzc3dvcmQ=\r\n"));
+  const std::string keyFile = keys.File("secret.key");
+  ASSERT_EQ(RunProgram(dir, runtime.Dir(),
+                       "VOLAN_SECRET_KEY_FILE='" + keyFile + "'"),
+            0);
+  const std::string stored = platform::IniReadString(ini, "Setting", "password", "", 1024,
+                                                     platform::IniEncoding::Ansi);
+  EXPECT_NE(stored, "cGFzc3dvcmQ=");
+  EXPECT_NE(stored, "");
+  // The same user's key reads it back.
+  platform::AllowSecretService(false);
+  platform::SetSecretKeyFile(keyFile);
+  SettingStore store(ini);
+  store.Load();
+  EXPECT_EQ(store.Password(), "password");
+  platform::SetSecretKeyFile("");
 }
 
 TEST(Program, SecondCopyEndsAtOnce) {
