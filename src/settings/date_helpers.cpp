@@ -2,28 +2,32 @@
 
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 
+#include "platform/system_info.h"
 #include "platform/text.h"
 
 std::string TodayText() {
-  // localtime hands back a shared buffer; callers come from the UI thread
-  // and the notice worker.
-  static std::mutex lock;
-  const std::time_t now = std::time(nullptr);
+  const platform::LocalDateTime now = platform::LocalNow();
   char buf[64] = {};
-  std::lock_guard<std::mutex> guard(lock);
-  if (const std::tm* local = std::localtime(&now)) std::strftime(buf, sizeof buf, "%Y-%m-%d", local);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", now.y, now.m, now.d);
   return buf;
 }
 
 int64_t ParseDateTime(std::string_view text) {
   // sscanf needs a terminated string; the texts are short dates.
   const std::string s(text.substr(0, 255));
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-  const int got = std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec);
+  long long f[6] = {0, 0, 0, 0, 0, 0};
+  const int got =
+      std::sscanf(s.c_str(), "%lld-%lld-%lld %lld:%lld:%lld", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
   // EOF (empty or blank text) and texts without a whole date are no date.
   if (got < 3) return -1;
+  // Numbers far outside any calendar cannot name a representable time (and
+  // must not overflow the calendar fields).
+  for (long long v : f) {
+    if (v < -1000000 || v > 1000000) return -1;
+  }
+  const int y = static_cast<int>(f[0]), mo = static_cast<int>(f[1]), d = static_cast<int>(f[2]);
+  const int h = static_cast<int>(f[3]), mi = static_cast<int>(f[4]), sec = static_cast<int>(f[5]);
   std::tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;

@@ -9,7 +9,8 @@ namespace {
 
 TEST(DateHelpers, ParseRejectsNonDates) {
   for (const char* text : {"", "   ", "garbage", "2016", "2016-05", "1969-12-31 23:59:59",
-                           "1969-06-01"}) {
+                           "1969-06-01", "99999999999-01-01", "-2147483648-1-1 0:0:0",
+                           "2016-1-1 99999999999999999999:0:0"}) {
     EXPECT_EQ(ParseDateTime(text), -1) << text;
   }
   EXPECT_EQ(ParseExpiry(""), -1);
@@ -27,6 +28,8 @@ TEST(DateHelpers, ExpiryCompletesTheTime) {
   // Missing time fields count as zero.
   EXPECT_EQ(ParseDateTime("2016-05-01"), midnight);
   EXPECT_EQ(ParseDateTime("2016-05-02 00:00:00") - midnight, 86400);
+  // Out-of-range fields roll over as the C library's calendar does.
+  EXPECT_EQ(ParseDateTime("2016-04-31"), midnight);
   // Short dates are dates too.
   EXPECT_EQ(ParseExpiry("2016-5-1"), midnight);
 }
