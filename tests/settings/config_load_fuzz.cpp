@@ -8,6 +8,7 @@
 #include "account/endpoints.h"
 #include "platform/fs.h"
 #include "platform/secret_protect.h"
+#include "settings/date_helpers.h"
 #include "settings/setting_store.h"
 #include "shell/base64.h"
 #include "shell/language.h"
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)GetLangText("btn_connect");
 
   (void)DecodeUrlValue(bytes);
+  (void)ParseExpiry(bytes);
   const Base64 b64;
   (void)b64.Decode(bytes);
   return 0;
