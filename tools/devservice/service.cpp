@@ -190,6 +190,11 @@ void DevService::Install() {
       std::lock_guard<std::mutex> lock(mutex_);
       ++hits_[path];
     }
+    // Asked as a proxy: say so, and never fetch anything further.
+    if (req.target.rfind("http://", 0) == 0) {
+      res.set_content("proxied " + req.target, "text/plain");
+      return;
+    }
     auto segs = Segments(path);
     if (!segs.empty() && segs[0] == "_hits") {
       res.set_content(std::to_string(HitCount(Join(segs, 1))), "text/plain");

@@ -13,6 +13,8 @@
 //   /_x/text/<percent-encoded>/... that text as the body
 //   /_x/echo/<any>/...             the request target (path and query)
 // "/_hits/<path>" answers how many requests <path> has had (query ignored).
+// A request for an absolute URL (as a client sends it to a proxy) is
+// answered "proxied <url>" and goes nowhere else.
 //
 // Threads: Start/Stop from one thread; requests are served on the server's
 // own threads; HitCount from any thread.
