@@ -152,6 +152,19 @@ TEST(BuiltSkin, HoldsTheLayoutsAndDecodableImages) {
     EXPECT_TRUE(skin.LoadImage(e.name, &error)) << error;
   }
   EXPECT_GT(images, 0);
+
+  // The background image sits loose beside the package.
+  ui::SkinPackage withLoose;
+  const std::string loose = platform::PathToUtf8(fs::path(VOLAN_BINARY_DIR) / "skin.dll_extra" /
+                                                 "skin" / "default") +
+                            Sep();
+  ASSERT_TRUE(withLoose.Open(file, loose, &error)) << error;
+  auto bg = withLoose.LoadImage("bg.dll", &error);
+  ASSERT_TRUE(bg) << error;
+  EXPECT_EQ(bg->width, 800);
+  EXPECT_EQ(bg->height, 572);
+  EXPECT_EQ(bg->rgba[3], 0) << "corner pixel is transparent";
+  EXPECT_EQ(bg->rgba[(286 * 800 + 400) * 4 + 3], 255) << "panel is opaque";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the skin's images as PNG files: buttons, the close button, the menu
-highlight and the about logo. Usage: draw_images.py <out-dir>
+highlight and the about logo into <out-dir>/images, and with --background the
+main window's soft-edged background (a PNG named "bg.dll", kept outside the
+package). Usage: draw_images.py <out-dir> [--background <file>]
 
 Everything is drawn here with a little anti-aliased shape code, so the skin
 has no binary sources; zlib and struct are all the PNG writer needs."""
@@ -118,7 +120,31 @@ def logo(out, name):
     c.save(os.path.join(out, name))
 
 
+def background(path, w=800, h=572, edge=8, radius=10):
+    """White rounded panel with a soft shadow fading out over `edge` pixels."""
+    px = []
+    for y in range(h):
+        for x in range(w):
+            cx = min(max(x + 0.5, edge + radius), w - edge - radius)
+            cy = min(max(y + 0.5, edge + radius), h - edge - radius)
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - cy) - radius  # < 0 inside the panel
+            if d <= -0.5:
+                px.append((255, 255, 255, 255))
+            elif d < 0.5:
+                a = 0.5 - d  # anti-aliased rim: white panel over the black shadow
+                alpha = 255 * a + 70 * (1 - a)
+                grey = round(255 * 255 * a / alpha)
+                px.append((grey, grey, grey, round(alpha)))
+            else:
+                t = max(0.0, 1 - d / edge)
+                px.append((0, 0, 0, round(70 * t * t)))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    write_png(path, w, h, px)
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[2] == "--background":
+        background(sys.argv[3])
     out = os.path.join(sys.argv[1], "images")
     os.makedirs(out, exist_ok=True)
     button(out, "btn_normal.png", "#3A86F0", "#2F6FD0")
