@@ -67,6 +67,7 @@ TEST_F(LiveTls, WrongHostNameFails) {
   // The certificate names "localhost" only.
   auto e = GetError(Url("127.0.0.1", "/version.ini"));
   ASSERT_TRUE(e.has_value());
+  RecordProperty("systemError", static_cast<int>(e->systemError));
   EXPECT_EQ(e->code, 1007);
   if (exact) {
     EXPECT_EQ(e->systemError, 12038u);
@@ -85,6 +86,7 @@ TEST_F(LiveTls, UnknownAuthorityFails) {
   const bool exact = platform::UseCaBundleFile("");
   auto e = GetError(Url("localhost", "/version.ini"));
   ASSERT_TRUE(e.has_value());
+  RecordProperty("systemError", static_cast<int>(e->systemError));
   EXPECT_EQ(e->code, 1007);
   if (exact) {
     EXPECT_EQ(e->systemError, 12045u);
