@@ -43,6 +43,17 @@ std::string ReadUntil(const PipeEnd& r, const std::string& marker) {
   return out;
 }
 
+// Ends a child that a failed assertion left running.
+struct KillOnExit {
+  platform::ChildProcess& child;
+  ~KillOnExit() {
+    if (child.Valid() && !child.Wait(0)) {
+      child.Kill();
+      child.Wait(5000);
+    }
+  }
+};
+
 TEST(Pipe, PeekShowsBytesWithoutTakingThemAndBreaksAfterWriterCloses) {
   auto p = MakePipe(PipeUse::ChildOutput);
   ASSERT_TRUE(p);
@@ -130,6 +141,7 @@ TEST(ChildProcess, PromptsAreAnsweredAndTheChildStopsWhenAsked) {
   int error = 0;
   ChildProcess c = StartHiddenChild(Quoted(ChildPath()) + " prompt " + event,
                                     ChildStdio{&in->read, &out->write, &out->write}, &error);
+  KillOnExit guard{c};
   ASSERT_TRUE(c.Valid()) << error;
   in->read.Close();
   out->write.Close();
@@ -162,6 +174,7 @@ TEST(ChildProcess, KillEndsAChildThatIgnoresTheStopRequest) {
   ChildProcess c =
       StartHiddenChild(Quoted(ChildPath()) + " prompt volan_test_exit_event_2 ignore-term",
                        ChildStdio{&in->read, &out->write, &out->write}, &error);
+  KillOnExit guard{c};
   ASSERT_TRUE(c.Valid()) << error;
   in->read.Close();
   out->write.Close();
@@ -186,9 +199,11 @@ TEST(ChildProcess, OnlyItsOwnHandlesReachAChild) {
   int error = 0;
   ChildProcess c = StartHiddenChild(Quoted(ChildPath()) + " prompt volan_test_exit_event_3",
                                     ChildStdio{&in->read, &out->write, &out->write}, &error);
+  KillOnExit guard{c};
   ASSERT_TRUE(c.Valid()) << error;
   ChildProcess bare = StartHiddenChild(Quoted(ChildPath()) + " prompt volan_test_exit_event_4",
                                        ChildStdio{}, &error);
+  KillOnExit bareGuard{bare};
   ASSERT_TRUE(bare.Valid()) << error;
   ReadUntil(out->read, "Enter Auth Username:");  // the child runs
   stray->write.Close();

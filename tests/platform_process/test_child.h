@@ -2,9 +2,13 @@
 // OS pieces of the test child program. Main thread of the child only.
 #include <string>
 
-// Blocks until asked to stop: Windows, the named event `name` (created here)
-// is signalled; Linux, SIGTERM arrives (never, after IgnoreStopSignal).
-void WaitForStop(const std::string& name);
+// Made ready at start, as OpenVPN does, so a stop request can never come
+// too early: Windows creates the named event `name`; Linux holds SIGTERM back
+// for WaitForStop.
+void PrepareStop(const std::string& name);
+// Blocks until asked to stop: Windows, the event is signalled; Linux,
+// SIGTERM arrives (never, after IgnoreStopSignal).
+void WaitForStop();
 // Linux: SIGTERM is ignored from now on (as OpenVPN does at a prompt).
 void IgnoreStopSignal();
 bool StdinIsTerminal();

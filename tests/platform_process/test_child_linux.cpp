@@ -16,13 +16,19 @@ void IgnoreStopSignal() {
   signal(SIGTERM, SIG_IGN);
 }
 
-void WaitForStop(const std::string&) {
+void PrepareStop(const std::string&) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void WaitForStop() {
   if (g_ignoreTerm)
     for (;;) pause();
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
   int sig = 0;
   sigwait(&set, &sig);
 }

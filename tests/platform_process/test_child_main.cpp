@@ -25,8 +25,10 @@ std::string ReadAnswer() {
 }
 
 int Prompt(const std::string& event, bool ignoreTerm) {
+  PrepareStop(event);
   if (ignoreTerm) IgnoreStopSignal();
-  std::printf("OpenVPN 2.6 test child starting\r\n");
+  std::printf("OpenVPN 2.6 test child starting in %s\r\n",
+              std::filesystem::current_path().string().c_str());
   std::fprintf(stderr, "Enter Auth Username:");
   std::string user = ReadAnswer();
   std::fprintf(stderr, "Enter Auth Password:");
@@ -34,7 +36,7 @@ int Prompt(const std::string& event, bool ignoreTerm) {
   std::printf("user=[%s] pass=[%s] tty=%d\r\n", user.c_str(), pass.c_str(),
               StdinIsTerminal() ? 1 : 0);
   std::printf("Initialization Sequence Completed\r\n");
-  WaitForStop(event);
+  WaitForStop();
   std::printf("SIGTERM received, process exiting\r\n");
   return 0;
 }

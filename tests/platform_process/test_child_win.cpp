@@ -11,11 +11,18 @@
 
 void IgnoreStopSignal() {}
 
-void WaitForStop(const std::string& name) {
-  HANDLE h = CreateEventW(nullptr, TRUE, FALSE, platform::win::Widen(name).c_str());
-  if (!h) return;
-  WaitForSingleObject(h, INFINITE);
-  CloseHandle(h);
+namespace {
+HANDLE g_event = nullptr;
+}
+
+void PrepareStop(const std::string& name) {
+  g_event = CreateEventW(nullptr, TRUE, FALSE, platform::win::Widen(name).c_str());
+}
+
+void WaitForStop() {
+  if (!g_event) return;
+  WaitForSingleObject(g_event, INFINITE);
+  CloseHandle(g_event);
 }
 
 bool StdinIsTerminal() { return false; }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/named_event.h"
 #include "platform/pipe.h"
 #include "platform/process_info.h"
 #include "routing/run_process.h"
@@ -42,6 +43,28 @@ std::string ReadAll(const platform::PipeEnd& r) {
   char buf[1024];
   size_t got = 0;
   while (platform::ReadPipe(r, buf, sizeof buf, &got) == platform::PipeStatus::Ok)
+    out.append(buf, got);
+  return out;
+}
+
+// Ends a child that a failed assertion left running.
+struct KillOnExit {
+  platform::ChildProcess& child;
+  ~KillOnExit() {
+    if (child.Valid() && !child.Wait(0)) {
+      child.Kill();
+      child.Wait(5000);
+    }
+  }
+};
+
+// Reads until `marker` shows up or the pipe breaks.
+std::string ReadUntil(const platform::PipeEnd& r, const std::string& marker) {
+  std::string out;
+  char buf[1024];
+  size_t got = 0;
+  while (out.find(marker) == std::string::npos &&
+         platform::ReadPipe(r, buf, sizeof buf, &got) == platform::PipeStatus::Ok)
     out.append(buf, got);
   return out;
 }
@@ -99,19 +122,33 @@ TEST(RunProcess, MissingFileIsLoggedWithTheLanguageText) {
   }
 }
 
+// The OpenVPN-like dialogue through RunProcess: prompts on standard error,
+// answers on standard input, then a stop request (Windows: the named event
+// the child watches; Linux: SIGTERM).
 TEST(RunProcess, ChildGetsTheGivenHandlesAndStartsInItsFolder) {
   TempTree t;
   InstallChild(t, "openvpn");
+  const std::string event = "volan_run_process_event";
+  auto in = platform::MakePipe(platform::PipeUse::ChildTerminal);
   auto out = platform::MakePipe(platform::PipeUse::ChildOutput);
-  ASSERT_TRUE(out);
-  platform::ChildProcess p =
-      RunProcess(kChild + " info", "openvpn", nullptr, &out->write, &out->write, kChild);
+  ASSERT_TRUE(in && out);
+  platform::ChildProcess p = RunProcess(kChild + " prompt " + event, "openvpn", &in->read,
+                                        &out->write, &out->write, kChild);
+  KillOnExit guard{p};
   ASSERT_TRUE(p.Valid());
+  in->read.Close();
   out->write.Close();
-  std::string text = ReadAll(out->read);
-  std::string want = "cwd=" + t.Path("openvpn") + "\r\n";
-  EXPECT_NE(text.find(want), std::string::npos) << text;
+  std::string seen = ReadUntil(out->read, "Enter Auth Username:");
+  EXPECT_NE(seen.find("starting in " + t.Path("openvpn") + "\r\n"), std::string::npos) << seen;
+  ASSERT_EQ(platform::WritePipe(in->write, "bob\r\n"), platform::PipeStatus::Ok);
+  ReadUntil(out->read, "Enter Auth Password:");
+  ASSERT_EQ(platform::WritePipe(in->write, "pw\r\n"), platform::PipeStatus::Ok);
+  in->write.Close();
+  seen = ReadUntil(out->read, "Initialization Sequence Completed");
+  EXPECT_NE(seen.find("user=[bob] pass=[pw]"), std::string::npos) << seen;
+  ASSERT_TRUE(platform::SignalNamedEvent(event) || p.SendTerminate());
   EXPECT_EQ(p.Wait(10000), 0);
+  EXPECT_NE(ReadAll(out->read).find("process exiting"), std::string::npos);
 }
 
 // Starts from two threads at once: each child must start in its own folder.
