@@ -64,9 +64,10 @@ TEST_F(LiveHttp, DownloadCutShortIsAReadErrorNotAFile) {
 }
 
 TEST_F(LiveHttp, DownloadIntoMissingFolderIsMinusOneAfterTheHead) {
+  const int before = HitCount("/version.ini");
   SessionSlot slot;
   EXPECT_EQ(HttpDownload(slot, LiveHost() + "/version.ini", dir.Path() + "no/such/dir/v.ini"), -1);
-  EXPECT_EQ(HitCount("/version.ini") > 0, true);
+  EXPECT_EQ(HitCount("/version.ini"), before + 1);
 }
 
 TEST_F(LiveHttp, TimeStampJoinsTheQuery) {
