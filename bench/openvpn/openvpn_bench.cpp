@@ -215,6 +215,14 @@ int RunBench(const lab::TunnelLab& tunnelLab, int rounds, int idleSeconds) {
                 "(%zu runs), ratio %.2f (goal <= 1.10)\n",
                 tcp ? "OVPN-TCP" : "OVPN-UDP", Median(connector), connector.size(), Median(raw),
                 raw.size(), ratio);
+    auto list = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      std::string out;
+      for (double x : v) out += " " + std::to_string(static_cast<int>(x + 0.5));
+      return out;
+    };
+    std::printf("  connector runs (ms):%s\n  by hand runs (ms):%s\n", list(connector).c_str(),
+                list(raw).c_str());
     if (connector.size() != static_cast<size_t>(rounds) || raw.size() != static_cast<size_t>(rounds))
       worst = 1;
 
