@@ -122,6 +122,14 @@ TEST_F(MenuTest, HidesWhenFocusGoesElsewhereAndSwallowsTheWheel) {
   EXPECT_EQ(drv.FindWindowByClass("MenuWnd"), nullptr);
 }
 
+TEST_F(MenuTest, GoesWithItsOwnerWindow) {
+  Open(200, 100);
+  ASSERT_NE(drv.FindWindowByClass("MenuWnd"), nullptr);
+  owner.Destroy();
+  drv.Pump();
+  EXPECT_EQ(drv.FindWindowByClass("MenuWnd"), nullptr);
+}
+
 TEST_F(MenuTest, ShowAtKeepsTheMenuInTheWorkArea) {
   // The menu is 140 x 162; the work area 1280 x 800.
   const struct {

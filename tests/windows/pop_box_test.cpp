@@ -45,6 +45,16 @@ TEST_F(WindowsTest, PopBoxResultsByButtonAndKey) {
   EXPECT_FALSE(drv.Stalled());
 }
 
+TEST_F(WindowsTest, ModelessBoxGoesAwayWhenAnswered) {
+  auto* box = new CPopBox("ok", "check failed");
+  ASSERT_TRUE(box->ShowBox(nullptr));
+  drv.Pump();
+  EXPECT_TRUE(box->IsVisible());
+  EXPECT_TRUE(drv.Click(*box, "ok"));
+  drv.Pump();
+  EXPECT_EQ(drv.FindWindowByClass("PopBox"), nullptr);
+}
+
 TEST_F(WindowsTest, PopBoxTextsByKind) {
   const struct {
     const char* kind;
