@@ -14,7 +14,8 @@ Convention for window sources (*.cpp under the given folders):
     that file (a window with several layouts gives each the same controls,
     hiding those a variant does not show).
 A layout that is not well-formed XML, or that the code names but the skin
-lacks, fails the check as well. Files naming no layout are not checked."""
+lacks, fails the check as well. Files naming no layout, or looking up no
+control, are not checked (an ".xml" literal elsewhere is not a layout)."""
 import os
 import re
 import sys
@@ -57,6 +58,8 @@ def check_file(path, layout_dir):
         wanted.update(rx.findall(code))
     for m in NAME_LIST.finditer(code):
         wanted.update(LITERAL.findall(m.group(1)))
+    if not wanted:
+        return []
     errors = []
     for layout in sorted(layouts):
         lp = os.path.join(layout_dir, layout)
