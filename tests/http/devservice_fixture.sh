@@ -8,7 +8,16 @@ set -euo pipefail
 cmd="$1"; state="$2"
 if [ "$cmd" = stop ]; then
   if [ -f "$state.pids" ]; then
-    for pid in $(cat "$state.pids"); do kill "$pid" 2>/dev/null || true; done
+    pids=$(cat "$state.pids")
+    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+    # Wait for them to go, so that a next start never meets the old ones.
+    for i in $(seq 50); do
+      alive=0
+      for pid in $pids; do kill -0 "$pid" 2>/dev/null && alive=1; done
+      [ $alive = 0 ] && break
+      sleep 0.1
+    done
+    for pid in $pids; do kill -9 "$pid" 2>/dev/null || true; done
   fi
   rm -f "$state" "$state.pids" "$state".out*
   exit 0
