@@ -1,6 +1,9 @@
 #include "ui/image.h"
 
+#include <algorithm>
 #include <climits>
+
+#include "ui/attributes.h"
 
 // The one place stb_image's implementation is compiled (it also provides the
 // zlib decoder that zip_inflate.cpp calls). We build it ourselves instead of
@@ -41,6 +44,34 @@ std::optional<Image> DecodeImage(std::string_view bytes, std::string* error) {
   img.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   stbi_image_free(pixels);
   return img;
+}
+
+ImageSpec ParseImageSpec(std::string_view text) {
+  ImageSpec spec;
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.find('=') == std::string_view::npos) {
+    spec.file = std::string(text);
+    return spec;
+  }
+  AttributePairs pairs;
+  ParseAttributeList(text, pairs);  // a malformed tail is dropped
+  for (const auto& [key, value] : pairs) {
+    if (key == "file") {
+      spec.file = value;
+    } else if (key == "source") {
+      spec.source = ParseRect(value);
+    } else if (key == "dest") {
+      spec.dest = ParseRect(value);
+    } else if (key == "corner") {
+      spec.corner = ParseRect(value);
+    } else if (key == "mask") {
+      spec.mask = ParseColor(value);
+    } else if (key == "fade") {
+      spec.fade = std::clamp(ParseInt(value), 0, 255);
+    }
+  }
+  return spec;
 }
 
 }  // namespace ui

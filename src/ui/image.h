@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/types.h"
+
 namespace ui {
 
 inline constexpr int kMaxImageSide = 8192;
@@ -21,5 +23,20 @@ struct Image {
 
 // nullopt with *error set when the bytes are not an image we can decode.
 std::optional<Image> DecodeImage(std::string_view bytes, std::string* error);
+
+// An image attribute as layouts write it: a plain file name
+// ("images/btn.png") or pairs such as
+//   file='images/btn.png' source='0,0,80,28' corner='4,4,4,4' mask='#FFFF00FF'
+// Unknown keys are ignored; without a file the spec is empty.
+struct ImageSpec {
+  std::string file;
+  Rect source;     // part of the image to draw; empty: all of it
+  Rect dest;       // where in the control; empty: the whole control
+  Rect corner;     // margins kept unstretched (nine-patch)
+  Color mask = 0;  // colour drawn transparent; 0: none
+  int fade = 255;  // constant alpha
+};
+
+ImageSpec ParseImageSpec(std::string_view text);
 
 }  // namespace ui

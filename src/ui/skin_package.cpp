@@ -1,5 +1,6 @@
 #include "ui/skin_package.h"
 
+#include <map>
 #include <mutex>
 
 #include "platform/fs.h"
@@ -7,6 +8,12 @@
 #include "ui/dialog_builder.h"
 
 namespace ui {
+
+struct SkinPackage::Cache {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<const Image>> images;
+};
+
 namespace {
 
 std::optional<std::string> Load(const std::shared_ptr<const ZipReader>& zip,
@@ -61,6 +68,7 @@ bool SkinPackage::Open(const std::string& packageFile, const std::string& resour
   if (!bytes) {
     zip_.reset();
     resourceDir_ = resourceDir;
+    cache_ = std::make_shared<Cache>();
     if (error) *error = "skin: cannot read \"" + packageFile + "\"";
     return false;
   }
@@ -70,6 +78,7 @@ bool SkinPackage::Open(const std::string& packageFile, const std::string& resour
 bool SkinPackage::OpenBytes(std::string packageBytes, const std::string& resourceDir,
                             std::string* error) {
   resourceDir_ = resourceDir;
+  cache_ = std::make_shared<Cache>();
   auto zip = std::make_shared<ZipReader>();
   if (!zip->Open(std::move(packageBytes), error)) {
     zip_.reset();
@@ -95,6 +104,20 @@ std::optional<Image> SkinPackage::LoadImage(const std::string& name, std::string
   auto img = DecodeImage(*bytes, &why);
   if (!img && error) *error = "skin: \"" + name + "\": " + why;
   return img;
+}
+
+std::shared_ptr<const Image> SkinPackage::CachedImage(const std::string& name) const {
+  if (!cache_) return nullptr;  // never opened: nothing to find
+  {
+    std::lock_guard<std::mutex> hold(cache_->lock);
+    auto it = cache_->images.find(name);
+    if (it != cache_->images.end()) return it->second;
+  }
+  // Decode outside the lock; if two threads race, the first stored wins.
+  std::shared_ptr<const Image> img;
+  if (auto decoded = LoadImage(name)) img = std::make_shared<const Image>(std::move(*decoded));
+  std::lock_guard<std::mutex> hold(cache_->lock);
+  return cache_->images.emplace(name, std::move(img)).first->second;
 }
 
 SkinLoader SkinPackage::Loader() const {

@@ -45,13 +45,20 @@ class SkinPackage {
   std::optional<std::string> LoadFile(const std::string& name, std::string* error = nullptr) const;
   // A decoded image, found the same way.
   std::optional<Image> LoadImage(const std::string& name, std::string* error = nullptr) const;
+  // The decoded image of a file name, decoded once and shared; nullptr when
+  // the skin has no such image or it does not decode. Copies of a package
+  // share the cache.
+  std::shared_ptr<const Image> CachedImage(const std::string& name) const;
   // A loader for the dialog builder that shares this package's data, so it
   // stays valid after the SkinPackage object is gone.
   SkinLoader Loader() const;
 
  private:
+  struct Cache;
+
   std::shared_ptr<const ZipReader> zip_;
   std::string resourceDir_;
+  std::shared_ptr<Cache> cache_;
 };
 
 // True for a relative name that stays inside the resource folder.

@@ -63,3 +63,34 @@ TEST(Image, UndecodableBytesGiveAnErrorNotACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageSpec, PlainNamesAndPairs) {
+  const struct {
+    const char* text;
+    ui::ImageSpec want;
+  } cases[] = {
+      {"images/btn.png", {"images/btn.png"}},
+      {"  images/btn.png ", {"images/btn.png"}},
+      {"", {}},
+      {"file='images/btn.png' source='0,0,80,28' corner='4,4,4,4'",
+       {"images/btn.png", {0, 0, 80, 28}, {}, {4, 4, 4, 4}}},
+      {"file=\"a.png\" dest='2,2,10,10' mask='#FFFF00FF' fade='128'",
+       {"a.png", {}, {2, 2, 10, 10}, {}, 0xFFFF00FF, 128}},
+      {"source='1,2,3,4' fade='900'", {"", {1, 2, 3, 4}, {}, {}, 0, 255}},
+      {"file='a.png' xtiled='true' file='b.png' ", {"b.png"}},  // unknown keys ignored, last wins
+      {"file='a.png' source='1,2", {"a.png"}},                  // unterminated tail dropped
+  };
+  for (const auto& c : cases) {
+    const ui::ImageSpec got = ui::ParseImageSpec(c.text);
+    EXPECT_EQ(got.file, c.want.file) << c.text;
+    EXPECT_EQ(got.source, c.want.source) << c.text;
+    EXPECT_EQ(got.dest, c.want.dest) << c.text;
+    EXPECT_EQ(got.corner, c.want.corner) << c.text;
+    EXPECT_EQ(got.mask, c.want.mask) << c.text;
+    EXPECT_EQ(got.fade, c.want.fade) << c.text;
+  }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "platform/fs.h"
 #include "shell/paths.h"
@@ -64,6 +65,29 @@ TEST_F(SkinPackageTest, LoaderOutlivesThePackageObject) {
   }
   EXPECT_EQ(load("ok.xml").value_or("?"), "<Window/>");
   EXPECT_FALSE(load("menu.xml"));
+}
+
+TEST_F(SkinPackageTest, ImagesAreDecodedOnceAndSharedAcrossThreads) {
+  ui::SkinPackage skin;
+  ASSERT_TRUE(skin.OpenBytes(package_, resources_, nullptr));
+  std::vector<std::shared_ptr<const ui::Image>> seen(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&, i] { seen[i] = skin.CachedImage("images/dot.png"); });
+  for (auto& t : threads) t.join();
+  ASSERT_NE(seen[0], nullptr);
+  for (const auto& img : seen) EXPECT_EQ(img, seen[0]) << "one shared decode";
+  EXPECT_EQ(seen[0]->rgba, (std::vector<uint8_t>{9, 8, 7, 6}));
+  EXPECT_EQ(ui::SkinPackage(skin).CachedImage("images/dot.png"), seen[0]) << "copies share";
+  EXPECT_EQ(skin.CachedImage("images/bad.png"), nullptr);
+  EXPECT_EQ(skin.CachedImage("images/none.png"), nullptr);
+  EXPECT_EQ(ui::SkinPackage().CachedImage("images/dot.png"), nullptr);
+
+  ui::SkinPackage reopened = skin;
+  ASSERT_TRUE(reopened.OpenBytes(testzip::Build({{"images/dot.png", testzip::Png(1, 1, {1, 1, 1, 1}), false}}).bytes,
+                                 resources_, nullptr));
+  EXPECT_EQ(reopened.CachedImage("images/dot.png")->rgba, (std::vector<uint8_t>{1, 1, 1, 1}))
+      << "a reopened package does not serve the old pictures";
 }
 
 TEST_F(SkinPackageTest, NamesLeavingTheResourceFolderAreRefused) {

@@ -1,6 +1,7 @@
 // Arbitrary bytes against the skin package readers: as a whole zip (every
 // listed entry read and decoded as an image), as a raw deflate stream with a
-// claimed size taken from the first bytes, and as an image.
+// claimed size taken from the first bytes, as an image, and as an image
+// attribute text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ui::InflateRaw(std::string_view(bytes).substr(2), claimed, &error);
   }
   ui::DecodeImage(bytes, &error);
+  ui::ParseImageSpec(bytes);
   return 0;
 }
