@@ -4,6 +4,7 @@
 
 #include "platform/machine_store.h"
 #include "platform/system_info.h"
+#include "shell/environment.h"
 
 std::atomic<bool> IpsecAllowed{true};
 
@@ -78,5 +79,5 @@ std::string UnsupportedProtocolsFor(bool vistaOrLater) {
 }
 
 std::string UnsupportedProtocols() {
-  return UnsupportedProtocolsFor(platform::GetOsVersion().major > 5);
+  return UnsupportedProtocolsFor(IsVistaOrLater());
 }

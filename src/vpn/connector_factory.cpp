@@ -2,18 +2,11 @@
 
 #include <new>
 
-#include "platform/system_info.h"
+#include "shell/environment.h"
 #include "vpn/base_vpner.h"
 #include "vpn/ipsec_vpner.h"
 #include "vpn/open_vpner.h"
 #include "vpn/sstp_vpner.h"
-
-namespace {
-
-// IKEv2 and SSTP came with Vista (version 6).
-bool VistaOrLater() { return platform::GetOsVersion().major > 5; }
-
-}  // namespace
 
 Connector* NewConnector(int key) {
   switch (key) {
@@ -22,9 +15,9 @@ Connector* NewConnector(int key) {
     case 1:
       return new (std::nothrow) OpenVpner();
     case 2:
-      return new (std::nothrow) IpsecVpner(VistaOrLater());
+      return new (std::nothrow) IpsecVpner(IsVistaOrLater());
     case 3:
-      return new (std::nothrow) SstpVpner(VistaOrLater());
+      return new (std::nothrow) SstpVpner(IsVistaOrLater());
     default:
       return nullptr;
   }
