@@ -41,9 +41,11 @@ int RunTunnel(const char* config, const char* event) {
     return 1;
   }
   std::printf("OpenVPN stand-in: %.40s\r\n", text.substr(text.find("remote")).c_str());
+  // OpenVPN's report and its prompts reach the reader as separate pieces.
+  Sleep(20);
   std::fprintf(stderr, "Enter Auth Username:");
   const std::string user = ReadAnswer();
-  Sleep(20);  // the prompts arrive as separate pieces, as they do from OpenVPN
+  Sleep(20);
   std::fprintf(stderr, "Enter Auth Password:");
   const std::string password = ReadAnswer();
   Sleep(20);
