@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "http/http_ops.h"
 #include "live_service.h"
@@ -174,6 +176,28 @@ TEST_F(LiveHttp, RetryMakesAtMostTwoAttempts) {
   int before = HitCount(fine);
   EXPECT_TRUE(HttpDownloadRetry(LiveHost() + fine, dir.Path() + "v.ini"));
   EXPECT_EQ(HitCount(fine), before + 1);
+}
+
+TEST_F(LiveHttp, ThreadsWithTheirOwnSlotsDoNotDisturbEachOther) {
+  constexpr int kThreads = 8, kEach = 15;
+  std::vector<int> good(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &good] {
+      SessionSlot slot;  // reused across this thread's requests
+      for (int i = 0; i < kEach; ++i) {
+        size_t n = 1000 + static_cast<size_t>(t * 997 + i * 131);
+        std::string reply;
+        if (HttpPost(reply, slot, LiveHost() + "/_x/bytes/" + std::to_string(n) + "/t", "m=1") ==
+                0 &&
+            reply == Letters(n)) {
+          ++good[t];
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(good[t], kEach) << "thread " << t;
 }
 
 // Waits out the 15 s receive time-out while the body stalls.
