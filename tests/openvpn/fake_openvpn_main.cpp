@@ -42,13 +42,13 @@ int RunTunnel(const char* config, const char* event) {
   }
   std::printf("OpenVPN stand-in: %.40s\r\n", text.substr(text.find("remote")).c_str());
   // OpenVPN's report and its prompts reach the reader as separate pieces.
-  Sleep(20);
+  Sleep(100);
   std::fprintf(stderr, "Enter Auth Username:");
   const std::string user = ReadAnswer();
-  Sleep(20);
+  Sleep(100);
   std::fprintf(stderr, "Enter Auth Password:");
   const std::string password = ReadAnswer();
-  Sleep(20);
+  Sleep(100);
   if (user != "alice" || password != "pw-s3cret") {
     std::printf("AUTH: Received control message: AUTH_FAILED\r\n");
     return 0;

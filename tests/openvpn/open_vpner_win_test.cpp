@@ -129,7 +129,7 @@ TEST_F(WindowsHostTest, ConnectAndDisconnectThroughTheNamedEvent) {
             (std::vector<Ev>{kConnecting, kConnected, kDisconnecting, kUserEnded}));
   const std::string out = Read("openvpn.log");
   EXPECT_EQ(out.rfind("Openvpn Connect...", 0), 0u) << out;
-  EXPECT_NE(out.find("remote 10.8.0.1 1194"), std::string::npos) << out;
+  EXPECT_EQ(Read("openvpn\\client.ovpn"), "remote 10.8.0.1 1194\nproto udp\n\n");
   EXPECT_NE(out.find("SIGTERM[hard,] received"), std::string::npos) << out;
   EXPECT_EQ(out.find("Enter Auth"), std::string::npos) << out;
   // The current directory is back at the program folder after the starts.
