@@ -17,10 +17,14 @@ std::string Text(size_t n) {
   return s;
 }
 
+// Binary bytes with an embedded NUL, stored as they are.
+constexpr char kRaw[] = "\x89PNG\r\n\x1a\n raw bytes\0 stored";
+constexpr uint32_t kRawSize = sizeof kRaw - 1;
+
 const std::vector<File>& Files() {
   static const std::vector<File> files = {
       {"ok.xml", Text(3000), true},
-      {"images/btn.png", std::string("\x89PNG\r\n\x1a\n raw bytes\0 stored", 28), false},
+      {"images/btn.png", std::string(kRaw, kRawSize), false},
       {"empty.txt", "", false},
       {"Images/Close.PNG", Text(200), true},
   };
@@ -117,7 +121,8 @@ TEST(ZipReader, DamagedArchivesGiveClearErrors) {
       {"size beyond the limit",
        [](Archive& a) { testzip::Put32(a.bytes, a.central[0] + 24, 0x7FFFFFFF); }, false,
        "too large"},
-      {"stored sizes differ", [](Archive& a) { testzip::Put32(a.bytes, a.central[1] + 24, 27); },
+      {"stored sizes differ",
+       [](Archive& a) { testzip::Put32(a.bytes, a.central[1] + 24, kRawSize - 1); },
        false, "differing"},
       {"local name length past the end",
        [](Archive& a) { testzip::Put16(a.bytes, a.local[2] + 26, 0xFFFF); }, false, "past"},
