@@ -7,7 +7,10 @@
 add_library(volan_options INTERFACE)
 target_compile_options(volan_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
 if(VOLAN_WERROR)
-  target_compile_options(volan_options INTERFACE -Werror)
+  # GCC 12's object-size diagnostics misfire at -O2 on atomics and on buffers
+  # reached through a member pointer: kept visible, not fatal.
+  target_compile_options(volan_options INTERFACE -Werror
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-error=stringop-overflow -Wno-error=restrict>)
 endif()
 if(VOLAN_SANITIZE)
   target_compile_options(volan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)

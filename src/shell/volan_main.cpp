@@ -1,6 +1,9 @@
 // Entry point of the client.
+#include <string>
+
 #include "routing/ipsec_policy.h"
 #include "shell/app.h"
+#include "ui/skin_package.h"
 #include "vpn/connector_registry.h"
 
 int main() {
@@ -9,6 +12,11 @@ int main() {
   AppHooks& hooks = AppSeams();
   hooks.repairBindingOrder = RepairBindingOrder;
   hooks.checkIpsecPolicy = InitIpsecPolicy;
+  hooks.startUi = [] {
+    // A missing skin is not fatal: windows without layouts come up empty.
+    std::string error;
+    ui::InstallSkin(&error);
+  };
   hooks.releaseGlobals.push_back(DestroyConnectors);
   return VolanMain();
 }

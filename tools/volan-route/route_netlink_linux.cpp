@@ -17,12 +17,18 @@ struct RouteRequest {
   char attrs[128];
 };
 
-void AddAttr(nlmsghdr* nh, unsigned short type, const void* data, unsigned short len) {
-  auto* rta = reinterpret_cast<rtattr*>(reinterpret_cast<char*>(nh) + NLMSG_ALIGN(nh->nlmsg_len));
-  rta->rta_type = type;
-  rta->rta_len = static_cast<unsigned short>(RTA_LENGTH(len));
-  std::memcpy(RTA_DATA(rta), data, len);
-  nh->nlmsg_len = NLMSG_ALIGN(nh->nlmsg_len) + RTA_ALIGN(rta->rta_len);
+// Appends one attribute; the whole request is addressed through its own
+// object so the compiler can see the attribute area's real size.
+void AddAttr(RouteRequest* req, unsigned short type, const void* data, unsigned short len) {
+  char* base = reinterpret_cast<char*>(req);
+  const size_t at = NLMSG_ALIGN(req->nh.nlmsg_len);
+  if (at + RTA_LENGTH(len) > sizeof *req) return;
+  rtattr head{};
+  head.rta_type = type;
+  head.rta_len = static_cast<unsigned short>(RTA_LENGTH(len));
+  std::memcpy(base + at, &head, sizeof head);
+  std::memcpy(base + at + RTA_LENGTH(0), data, len);
+  req->nh.nlmsg_len = static_cast<__u32>(at + RTA_ALIGN(head.rta_len));
 }
 
 }  // namespace
@@ -136,12 +142,12 @@ bool RouteNetlink::Apply(const RouteEntry& e, std::string* error) {
   req.rt.rtm_scope = e.add ? RT_SCOPE_UNIVERSE : RT_SCOPE_NOWHERE;
   req.rt.rtm_type = e.add ? RTN_UNICAST : RTN_UNSPEC;
   std::uint32_t dst = htonl(e.dest);
-  AddAttr(&req.nh, RTA_DST, &dst, 4);
+  AddAttr(&req, RTA_DST, &dst, 4);
   if (e.gateway) {
     std::uint32_t gw = htonl(*e.gateway);
-    AddAttr(&req.nh, RTA_GATEWAY, &gw, 4);
+    AddAttr(&req, RTA_GATEWAY, &gw, 4);
   }
-  if (e.ifIndex) AddAttr(&req.nh, RTA_OIF, &*e.ifIndex, 4);
-  if (e.metric) AddAttr(&req.nh, RTA_PRIORITY, &*e.metric, 4);
+  if (e.ifIndex) AddAttr(&req, RTA_OIF, &*e.ifIndex, 4);
+  if (e.metric) AddAttr(&req, RTA_PRIORITY, &*e.metric, 4);
   return Request(&req, req.nh.nlmsg_len, error);
 }
