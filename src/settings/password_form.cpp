@@ -33,6 +33,9 @@ std::string UnsealPassword(const std::string& stored, const Base64& codec, bool*
     if (wasProtected) *wasProtected = true;
     return *plain;
   }
+  // Protected, but its key or keyring item is gone: the password is lost,
+  // and reading the blob as legacy text would only make up a wrong one.
+  if (platform::LooksProtected(raw)) return {};
   // Old plain Base64: the bytes are the password in the system code page,
   // read as a terminated text.
   return platform::AnsiToUtf8(raw.substr(0, raw.find('\0')));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -229,6 +230,25 @@ TEST_F(SettingStoreTest, LegacyPlainBase64PasswordIsReadThenProtected) {
   EXPECT_NE(OnDisk("password"), "cGFzc3dvcmQ=");
   EXPECT_NE(OnDisk("password"), "");
   EXPECT_EQ(Loaded().Password(), "password");
+}
+
+TEST_F(SettingStoreTest, ProtectedPasswordThatNoLongerOpensReadsEmpty) {
+  const Base64 b64;
+  WriteIni("[Setting]\r\nrember_pw=1\r\n");
+  SettingStore s = Loaded();
+  s.SetPassword("s3cretPw");
+  s.Save();
+  // Still shaped like a protected value, but it no longer opens (as when its
+  // key is gone): it must not be taken for a legacy plain password.
+  std::string raw = b64.Decode(OnDisk("password"));
+  ASSERT_FALSE(raw.empty());
+  raw.back() = static_cast<char>(raw.back() ^ 0x5A);
+  std::string stored = b64.Encode(raw);
+  stored.erase(std::remove_if(stored.begin(), stored.end(),
+                              [](char c) { return c == '\r' || c == '\n'; }),
+               stored.end());
+  WriteIni("[Setting]\r\nrember_pw=1\r\npassword=" + stored + "\r\n");
+  EXPECT_EQ(Loaded().Password(), "");
 }
 
 TEST_F(SettingStoreTest, BrokenFilesLoadWhatTheyCan) {
