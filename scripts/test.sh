@@ -9,6 +9,9 @@ root=$(pwd)
 bash scripts/install-deps.sh
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/volan-ccache}"
 export CCACHE_MAXSIZE=5G
+# Clones in other folders share the cache: paths are hashed relative to here.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=true
 
 filter=()
 [ $# -gt 0 ] && filter=(-R "$1")
