@@ -222,8 +222,10 @@ void OpenVpner::ScanOutput() {
   if (scanner_.Seen("Initialization Sequence Completed")) {
     inactivityCount = 0;
     if (routeType == 1) host_->AddRoute(1);
-    SetState(STATE_CONNECTED, EV_CONNECTED, "str_connect_ok");
+    // Marked before it is reported: a Disconnect answering the report must
+    // find the mark set already, or its end would count as a drop.
     connectMark = Mark::True;
+    SetState(STATE_CONNECTED, EV_CONNECTED, "str_connect_ok");
   } else if (scanner_.Seen("error") || scanner_.Seen("Error")) {
     StopOpenVpn();
   } else if (scanner_.Seen("Inactivity timeout")) {

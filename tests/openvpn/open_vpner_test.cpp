@@ -413,6 +413,35 @@ TEST_F(OpenVpnerTest, ClientConfigFromTheTemplate) {
   EXPECT_EQ(recorder_.events.back(), kFailed);
 }
 
+// Recorded inside Update: what an observer sees while handling each report.
+class MarkRecorder : public StateObserver {
+ public:
+  explicit MarkRecorder(OpenVpner* v) : vpner_(v) {}
+  void Update(StateSubject*) override { marks.push_back(vpner_->ConnectMark()); }
+  std::vector<std::string> marks;
+
+ private:
+  OpenVpner* vpner_;
+};
+
+TEST_F(OpenVpnerTest, ConnectedIsMarkedBeforeItIsReported) {
+  // A Disconnect made while the window handles "connected" (here: inside
+  // Update) must end as a user disconnect, not as a drop.
+  MarkRecorder marks(vpner_);
+  vpner_->Attach(&marks);
+  class DisconnectOnConnected : public StateObserver {
+   public:
+    void Update(StateSubject* s) override {
+      if (static_cast<Connector*>(s)->event == EV_CONNECTED) OpenVpner::OpenVpnDisconnectThread();
+    }
+  } disconnecter;
+  vpner_->Attach(&disconnecter);
+  Script({Out(kDone), Out("SIGTERM received\n")});
+  RunAttempt();
+  EXPECT_EQ(recorder_.events, (std::vector<Ev>{kConnecting, kConnected, kDisconnecting, kUserEnded}));
+  EXPECT_EQ(marks.marks, (std::vector<std::string>{"", "true", "false", "false"}));
+}
+
 TEST_F(OpenVpnerTest, ThreadsDoNothingWithoutAnInstance) {
   OpenVpner::s_pInstance = nullptr;
   OpenVpner::OpenVpnConnectThread();

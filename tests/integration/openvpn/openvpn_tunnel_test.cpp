@@ -157,7 +157,7 @@ TEST_P(TunnelTest, ConnectCarriesTrafficAndUserDisconnectEndsIt) {
   StartAndConnect(server);
   ASSERT_TRUE(log_.WaitFor(kConnected, seconds(30))) << lab::ReadText(app_ + "openvpn.log");
   EXPECT_EQ(log_.Events(), (std::vector<Ev>{kConnecting, kConnected}));
-  EXPECT_TRUE(Eventually([&] { return vpner_->ConnectMark() == "true"; }, seconds(2)));
+  EXPECT_EQ(vpner_->ConnectMark(), "true");
   // Traffic really crosses: the server answers on its tunnel address.
   EXPECT_EQ(lab::Run({"/usr/bin/ping", "-c", "1", "-W", "3", server.TunnelAddress()}), 0);
 
@@ -210,8 +210,7 @@ TEST_P(TunnelShutdownTest, DestroyWhileConnectedTakesOpenVpnDown) {
   vpner_->Destroy();
   vpner_ = nullptr;
   EXPECT_FALSE(TunnelDevicePresent());
-  // Ended, whichever way the stop crossed the completion report.
-  EXPECT_EQ(log_.Events().back().state, STATE_IDLE);
+  EXPECT_EQ(log_.Events().back(), kUserEnded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, TunnelShutdownTest, ::testing::Values(2), VariantName);
