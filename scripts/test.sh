@@ -38,6 +38,12 @@ echo "== ctest win64 (wine64)"
 . scripts/wine-env.sh "$root/build/win64"
 volan_wine_boot
 status=0
+rm -rf build/win64/wine-logs
 ctest --test-dir build/win64 --output-on-failure --timeout 900 "${filter[@]}" || status=$?
+echo "== gtest summaries of the win64 executables under wine64"
+for log in build/win64/wine-logs/*.log; do
+  [ -f "$log" ] || continue
+  grep -E '^\[(  PASSED  |  FAILED  |  SKIPPED )\]|tests? ran' "$log" | sed "s|^|$(basename "$log" .log): |"
+done
 "$WINESERVER" -k >/dev/null 2>&1 || true
 exit $status

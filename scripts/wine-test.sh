@@ -7,8 +7,9 @@ set -u
 build="$1"; exe="$2"; shift 2
 . "$(dirname "$0")/wine-env.sh" "$build"
 [ -f "$WINEPREFIX/system.reg" ] || volan_wine_boot
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+# Each run's output is kept so the test command can show the gtest summaries.
+mkdir -p "$build/wine-logs"
+out="$build/wine-logs/$(basename "$exe" .exe).log"
 cd "$(dirname "$exe")"
 timeout "${VOLAN_WINE_TIMEOUT:-600}" "$WINE" "$exe" --gtest_color=no "$@" </dev/null 2>&1 | tee "$out"
 rc=${PIPESTATUS[0]}
