@@ -4,7 +4,7 @@
 # Passes only when gtest printed its "[  PASSED  ]" line and nothing failed:
 # wine can exit 0 without running anything at all.
 set -u
-build="$1"; exe="$2"; shift 2
+build="$1"; exe=$(readlink -f "$2"); shift 2
 . "$(dirname "$0")/wine-env.sh" "$build"
 [ -f "$WINEPREFIX/system.reg" ] || volan_wine_boot
 # Each run's output is kept so the test command can show the gtest summaries.

@@ -5,7 +5,7 @@
 #include "account/endpoints.h"
 #include "platform/fs.h"
 #include "platform/text.h"
-#include "shell/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -16,50 +16,15 @@
 #include "settings/setting_store.h"
 #include "shell/log.h"
 #include "shell/paths.h"
-#include "test_dir.h"
+#include "temp_dir.h"
 #include "vpn/open_vpner.h"
+#include "connector_events.h"
 
 namespace {
 
 using std::chrono::seconds;
 
-struct Ev {
-  int state;
-  int event;
-  std::string text;
-  bool operator==(const Ev& o) const {
-    return state == o.state && event == o.event && text == o.text;
-  }
-};
 
-std::ostream& operator<<(std::ostream& os, const Ev& e) {
-  return os << "(" << e.state << "," << e.event << ",\"" << e.text << "\")";
-}
-
-class EventLog : public StateObserver {
- public:
-  void Update(StateSubject* subject) override {
-    auto* c = static_cast<Connector*>(subject);
-    std::lock_guard<std::mutex> hold(lock_);
-    events_.push_back({c->state, c->event, c->text});
-    changed_.notify_all();
-  }
-  bool WaitFor(const Ev& e, seconds limit) {
-    std::unique_lock<std::mutex> hold(lock_);
-    return changed_.wait_for(hold, limit, [&] {
-      return std::find(events_.begin(), events_.end(), e) != events_.end();
-    });
-  }
-  std::vector<Ev> Events() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return events_;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<Ev> events_;
-};
 
 // Asks like OpenVPN (prompts on standard error, the password with the echo
 // off) and, like OpenVPN at a prompt, takes no notice of SIGTERM.
@@ -101,7 +66,7 @@ class LinuxHostTest : public ::testing::Test {
     return platform::ReadFileBytes(dir_.File(name)).value_or("<missing>");
   }
 
-  TestDir dir_;
+  TempDir dir_;
   EventLog log_;
   OpenVpner* vpner_ = nullptr;
 };

@@ -9,23 +9,12 @@
 #include "settings/setting_store.h"
 #include "shell/log.h"
 #include "shell/paths.h"
-#include "test_dir.h"
+#include "temp_dir.h"
 #include "vpn/open_vpner.h"
+#include "connector_events.h"
 
 namespace {
 
-struct Ev {
-  int state;
-  int event;
-  std::string text;
-  bool operator==(const Ev& o) const {
-    return state == o.state && event == o.event && text == o.text;
-  }
-};
-
-std::ostream& operator<<(std::ostream& os, const Ev& e) {
-  return os << "(" << e.state << "," << e.event << ",\"" << e.text << "\")";
-}
 
 // Records (state, event, text) as an observer sees them.
 class Recorder : public StateObserver {
@@ -37,12 +26,6 @@ class Recorder : public StateObserver {
   std::vector<Ev> events;
 };
 
-const Ev kConnecting{1, 2, "str_connecting"};
-const Ev kConnected{3, 4, "str_connect_ok"};
-const Ev kDisconnecting{4, 5, "str_disconnecing"};
-const Ev kUserEnded{0, 1, ""};
-const Ev kDropped{0, 13, ""};
-const Ev kFailed{2, 3, "str_connect_failed"};
 const Ev kTapFailed{2, 3, "str_tap_failed"};
 
 const char* const kUserPrompt = "Enter Auth Username:";
@@ -86,7 +69,7 @@ class OpenVpnerTest : public ::testing::Test {
     return std::find(host_->calls.begin(), host_->calls.end(), call) != host_->calls.end();
   }
 
-  TestDir dir_;
+  TempDir dir_;
   FakeOpenVpnHost* host_ = nullptr;
   OpenVpner* vpner_ = nullptr;
   Recorder recorder_;

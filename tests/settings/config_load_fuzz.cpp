@@ -13,7 +13,7 @@
 #include "shell/base64.h"
 #include "shell/language.h"
 #include "shell/paths.h"
-#include "shell/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 // A fresh file each time: rewriting a truncated file makes some file systems

@@ -9,7 +9,7 @@
 #include "platform/secret_protect.h"
 #include "shell/base64.h"
 #include "settings/setting_store.h"
-#include "shell/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

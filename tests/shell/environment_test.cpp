@@ -11,7 +11,7 @@
 #include "shell/environment.h"
 #include "shell/language.h"
 #include "shell/paths.h"
-#include "shell/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

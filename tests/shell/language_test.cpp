@@ -5,7 +5,7 @@
 #include "platform/fs.h"
 #include "shell/language.h"
 #include "shell/paths.h"
-#include "shell/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/fs.h"
 #include "shell/log.h"
 #include "shell/paths.h"
-#include "shell/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/secret_protect.h"
 #include "settings/setting_store.h"
 #include "platform/single_instance.h"
-#include "shell/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -14,45 +14,11 @@
 #include "vpn/ipsec_vpner.h"
 #include "vpn/open_vpner.h"
 #include "vpn/sstp_vpner.h"
+#include "connector_events.h"
 
 namespace {
 
-struct Ev {
-  int state, event;
-  std::string text;
-  bool operator==(const Ev& o) const {
-    return state == o.state && event == o.event && text == o.text;
-  }
-};
 
-std::ostream& operator<<(std::ostream& os, const Ev& e) {
-  return os << "(" << e.state << "," << e.event << ",\"" << e.text << "\")";
-}
-
-// Records (state, event, text) as seen inside Update.
-class Recorder : public StateObserver {
- public:
-  void Update(StateSubject* s) override {
-    auto* c = static_cast<Connector*>(s);
-    std::lock_guard<std::mutex> lock(m_);
-    events_.push_back({c->state, s->event, s->text});
-    cv_.notify_all();
-  }
-  std::vector<Ev> WaitFor(size_t n, int ms = 5000) {
-    std::unique_lock<std::mutex> lock(m_);
-    cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return events_.size() >= n; });
-    return events_;
-  }
-  std::vector<Ev> Events() {
-    std::lock_guard<std::mutex> lock(m_);
-    return events_;
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::vector<Ev> events_;
-};
 
 template <class Pred>
 bool Eventually(Pred p, int ms = 5000) {
@@ -119,7 +85,7 @@ TEST_F(ConnectorTest, RegistryHandsOutOneConnectorPerKind) {
 
 TEST_F(ConnectorTest, ObserversRunOnceEachInOrderAndSeeTheNewState) {
   BaseVpner* c = static_cast<BaseVpner*>(CreateConnector(0));
-  Recorder a, b;
+  EventLog a, b;
   c->Attach(&a);
   c->Attach(&b);
   c->Attach(&a);  // no second registration
@@ -150,12 +116,12 @@ TEST_F(ConnectorTest, DialerAttemptFailsOnTheServiceCheck) {
   for (int vpnType : {VPN_PPTP, VPN_L2TP, VPN_IPSEC, VPN_SSTP}) {
     Connector* c = CreateConnector(vpnType);
     ASSERT_NE(c, nullptr);
-    Recorder r;
+    EventLog r;
     c->Attach(&r);
     c->SetServer(2, vpnType, "10.0.0.1", "443");
     c->Connect();
     std::vector<Ev> want = {{1, 2, "str_connecting"}, {2, 3, "str_rasservicefail"}};
-    EXPECT_EQ(r.WaitFor(2), want) << vpnType;
+    EXPECT_EQ(r.WaitForCount(2, std::chrono::milliseconds(5000)), want) << vpnType;
     // Give a wrong extra event a moment to show up.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(r.Events().size(), 2u) << vpnType;
@@ -179,7 +145,7 @@ TEST_F(ConnectorTest, DisconnectReportsOnlyWhenConnectedAndAlwaysClearsReconnect
   };
   for (const Case& k : cases) {
     auto* c = static_cast<BaseVpner*>(CreateConnector(VPN_PPTP));
-    Recorder r;
+    EventLog r;
     c->Attach(&r);
     c->state = k.stateBefore;
     c->autoReconnect = true;
@@ -196,7 +162,7 @@ TEST_F(ConnectorTest, IkeAndSstpDoNothingOnOldSystems) {
     IpsecVpner* c = sstp ? new SstpVpner(false) : new IpsecVpner(false);
     EXPECT_EQ(c->vpnType, sstp ? VPN_SSTP : VPN_IPSEC);
     EXPECT_EQ(BaseVpner::s_pInstance, c);
-    Recorder r;
+    EventLog r;
     c->Attach(&r);
     c->state = STATE_CONNECTED;
     c->Connect();
@@ -210,12 +176,12 @@ TEST_F(ConnectorTest, IkeAndSstpDoNothingOnOldSystems) {
   EXPECT_EQ(Log().find("ConnectThread"), std::string::npos);
 
   IpsecVpner* modern = new IpsecVpner(true);
-  Recorder r;
+  EventLog r;
   modern->Attach(&r);
   modern->state = STATE_CONNECTED;
   modern->Disconnect();
   std::vector<Ev> want = {{4, 5, "str_disconnecing"}};
-  EXPECT_EQ(r.WaitFor(1), want);
+  EXPECT_EQ(r.WaitForCount(1, std::chrono::milliseconds(5000)), want);
   ASSERT_TRUE(Eventually([&] { return !modern->autoReconnect; }));
   modern->Destroy();
 }

@@ -19,57 +19,14 @@
 #include "tunnel_env.h"
 #include "tunnel_lab.h"
 #include "vpn/open_vpner.h"
+#include "connector_events.h"
 
 namespace {
 
 using std::chrono::seconds;
 
-struct Ev {
-  int state;
-  int event;
-  std::string text;
-  bool operator==(const Ev& o) const {
-    return state == o.state && event == o.event && text == o.text;
-  }
-};
 
-std::ostream& operator<<(std::ostream& os, const Ev& e) {
-  return os << "(" << e.state << "," << e.event << ",\"" << e.text << "\")";
-}
 
-const Ev kConnecting{1, 2, "str_connecting"};
-const Ev kConnected{3, 4, "str_connect_ok"};
-const Ev kDisconnecting{4, 5, "str_disconnecing"};
-const Ev kUserEnded{0, 1, ""};
-const Ev kDropped{0, 13, ""};
-const Ev kFailed{2, 3, "str_connect_failed"};
-
-// Notifications as they arrive on the connector's threads.
-class EventLog : public StateObserver {
- public:
-  void Update(StateSubject* subject) override {
-    auto* c = static_cast<Connector*>(subject);
-    std::lock_guard<std::mutex> hold(lock_);
-    events_.push_back({c->state, c->event, c->text});
-    changed_.notify_all();
-  }
-  // Waits until `e` has arrived (counting from the start); false on time-out.
-  bool WaitFor(const Ev& e, seconds limit) {
-    std::unique_lock<std::mutex> hold(lock_);
-    return changed_.wait_for(hold, limit, [&] {
-      return std::find(events_.begin(), events_.end(), e) != events_.end();
-    });
-  }
-  std::vector<Ev> Events() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return events_;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<Ev> events_;
-};
 
 // Polls `test` for up to `limit`.
 template <typename F>

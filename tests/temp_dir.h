@@ -1,6 +1,6 @@
 #pragma once
 // A fresh folder under the system temp folder, removed with everything in it
-// when the test ends. UTF-8 paths ending in the OS separator.
+// when the test ends. UTF-8 paths ending in the OS separator. Test thread only.
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -29,6 +29,7 @@ class TempDir {
   // The folder, ending in the separator.
   std::string Dir() const { return platform::PathToUtf8(path_) + platform::DirSeparator(); }
   std::string File(std::string_view name) const { return Dir() + std::string(name); }
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path path_;
