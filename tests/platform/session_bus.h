@@ -26,11 +26,16 @@ class SessionBus {
     pid_ = static_cast<pid_t>(std::atoi(pid));
     if (const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) saved_ = old, hadOld_ = true;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    // A keyring the bus starts must not wait for an unlock prompt on the
+    // test display: with no display it refuses at once.
+    if (const char* d = std::getenv("DISPLAY")) savedDisplay_ = d, hadDisplay_ = true;
+    ::unsetenv("DISPLAY");
   }
   ~SessionBus() {
     if (pid_ > 0) ::kill(pid_, SIGTERM);  // services on the bus leave with it
     if (hadOld_) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_.c_str(), 1);
     else if (pid_ > 0) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (hadDisplay_) ::setenv("DISPLAY", savedDisplay_.c_str(), 1);
   }
   SessionBus(const SessionBus&) = delete;
   SessionBus& operator=(const SessionBus&) = delete;
@@ -59,7 +64,8 @@ class SessionBus {
   }
 
  private:
-  std::string address_, saved_;
+  std::string address_, saved_, savedDisplay_;
   bool hadOld_ = false;
+  bool hadDisplay_ = false;
   pid_t pid_ = 0;
 };
