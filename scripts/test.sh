@@ -31,13 +31,13 @@ if [ -z "${DISPLAY:-}" ]; then
   sleep 1
 fi
 
+status=0
 echo "== ctest linux"
-ctest --test-dir build/linux --output-on-failure -j2 --timeout 600 "${filter[@]}"
+ctest --test-dir build/linux --output-on-failure -j2 --timeout 600 "${filter[@]}" || status=$?
 
 echo "== ctest win64 (wine64)"
 . scripts/wine-env.sh "$root/build/win64"
 volan_wine_boot
-status=0
 rm -rf build/win64/wine-logs
 ctest --test-dir build/win64 --output-on-failure --timeout 900 "${filter[@]}" || status=$?
 echo "== gtest summaries of the win64 executables under wine64"
