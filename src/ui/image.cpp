@@ -47,31 +47,31 @@ std::optional<Image> DecodeImage(std::string_view bytes, std::string* error) {
 }
 
 ImageSpec ParseImageSpec(std::string_view text) {
-  ImageSpec spec;
+  ImageSpec image;
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   if (text.find('=') == std::string_view::npos) {
-    spec.file = std::string(text);
-    return spec;
+    image.file = std::string(text);
+    return image;
   }
   AttributePairs pairs;
   ParseAttributeList(text, pairs);  // a malformed tail is dropped
   for (const auto& [key, value] : pairs) {
     if (key == "file") {
-      spec.file = value;
+      image.file = value;
     } else if (key == "source") {
-      spec.source = ParseRect(value);
+      image.source = ParseRect(value);
     } else if (key == "dest") {
-      spec.dest = ParseRect(value);
+      image.dest = ParseRect(value);
     } else if (key == "corner") {
-      spec.corner = ParseRect(value);
+      image.corner = ParseRect(value);
     } else if (key == "mask") {
-      spec.mask = ParseColor(value);
+      image.mask = ParseColor(value);
     } else if (key == "fade") {
-      spec.fade = std::clamp(ParseInt(value), 0, 255);
+      image.fade = std::clamp(ParseInt(value), 0, 255);
     }
   }
-  return spec;
+  return image;
 }
 
 }  // namespace ui

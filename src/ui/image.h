@@ -27,7 +27,7 @@ std::optional<Image> DecodeImage(std::string_view bytes, std::string* error);
 // An image attribute as layouts write it: a plain file name
 // ("images/btn.png") or pairs such as
 //   file='images/btn.png' source='0,0,80,28' corner='4,4,4,4' mask='#FFFF00FF'
-// Unknown keys are ignored; without a file the spec is empty.
+// Unknown keys are ignored; without a file the description is empty.
 struct ImageSpec {
   std::string file;
   Rect source;     // part of the image to draw; empty: all of it
