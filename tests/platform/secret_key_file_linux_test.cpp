@@ -89,7 +89,7 @@ TEST_F(KeyFile, VariableNamesTheKeyFile) {
 }
 
 TEST_F(KeyFile, SessionBusWithoutSecretServiceFallsBack) {
-  SessionBus bus;
+  SessionBus bus(/*activation=*/false);
   if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
   platform::AllowSecretService(true);
   platform::SetSecretKeyFile(dir_.File("bus.key"));

@@ -12,14 +12,38 @@
 
 class SessionBus {
  public:
-  SessionBus() {
+  // With `activation` off the bus starts no installed service on demand
+  // (the standard session configuration would start gnome-keyring, so a
+  // "bus without a Secret Service" could not be had where one is installed).
+  explicit SessionBus(bool activation = true) {
     if (::access("/usr/bin/dbus-daemon", X_OK) != 0) return;
-    FILE* p = ::popen("dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1",
-                      "r");
-    if (!p) return;
+    std::string cmd = "dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1";
+    char conf[] = "/tmp/volan-bus-XXXXXX";
+    if (!activation) {
+      int fd = ::mkstemp(conf);
+      if (fd < 0) return;
+      static const char kConfig[] =
+          "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+          "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+          "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+          "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+          "</busconfig>\n";
+      const bool written =
+          ::write(fd, kConfig, sizeof kConfig - 1) == static_cast<ssize_t>(sizeof kConfig - 1);
+      ::close(fd);
+      if (!written) {
+        ::unlink(conf);
+        return;
+      }
+      cmd = std::string("dbus-daemon --config-file=") + conf +
+            " --fork --nopidfile --print-address=1 --print-pid=1";
+    }
+    FILE* p = ::popen(cmd.c_str(), "r");
     char addr[512] = {0}, pid[32] = {0};
-    bool got = std::fgets(addr, sizeof addr, p) && std::fgets(pid, sizeof pid, p);
-    ::pclose(p);
+    bool got = p && std::fgets(addr, sizeof addr, p) && std::fgets(pid, sizeof pid, p);
+    if (p) ::pclose(p);
+    if (!activation) ::unlink(conf);  // read once, before the address is printed
     if (!got) return;
     address_ = addr;
     address_.erase(address_.find_last_not_of("\r\n") + 1);
