@@ -25,18 +25,24 @@ std::string SealPassword(const std::string& plain, const std::string& slot, cons
   return WithoutLineBreaks(codec.Encode(*sealed));
 }
 
-std::string UnsealPassword(const std::string& stored, const Base64& codec, bool* wasProtected) {
-  if (wasProtected) *wasProtected = false;
+std::string UnsealPassword(const std::string& stored, const Base64& codec, StoredForm* form) {
+  StoredForm ignored;
+  if (!form) form = &ignored;
+  *form = StoredForm::Empty;
   const std::string raw = codec.Decode(stored);
   if (raw.empty()) return {};
   if (std::optional<std::string> plain = platform::UnprotectSecret(raw)) {
-    if (wasProtected) *wasProtected = true;
+    *form = StoredForm::Opened;
     return *plain;
   }
-  // Protected, but its key or keyring item is gone: the password is lost,
-  // and reading the blob as legacy text would only make up a wrong one.
-  if (platform::LooksProtected(raw)) return {};
+  // Protected, but it does not open here: reading the blob as legacy text
+  // would only make up a wrong password.
+  if (platform::LooksProtected(raw)) {
+    *form = StoredForm::Unopened;
+    return {};
+  }
   // Old plain Base64: the bytes are the password in the system code page,
   // read as a terminated text.
+  *form = StoredForm::Legacy;
   return platform::AnsiToUtf8(raw.substr(0, raw.find('\0')));
 }

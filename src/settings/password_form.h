@@ -11,8 +11,17 @@ class Base64;
 // file and key).
 std::string SealPassword(const std::string& plain, const std::string& slot, const Base64& codec);
 
-// The password from a stored text. A text that does not unprotect is taken
-// as an old plain-Base64 password and decoded as such; `wasProtected` (when
-// given) tells which of the two it was.
+// What a stored text turned out to be.
+enum class StoredForm {
+  Empty,
+  Opened,    // protected, and opened here
+  Unopened,  // protected, but it does not open here (another user's, key or
+             // keyring out of reach): keep it as it is
+  Legacy,    // an old plain-Base64 password
+};
+
+// The password from a stored text ("" unless Opened or Legacy). A text that
+// does not unprotect and has no protected shape is taken as an old
+// plain-Base64 password and decoded as such.
 std::string UnsealPassword(const std::string& stored, const Base64& codec,
-                           bool* wasProtected = nullptr);
+                           StoredForm* form = nullptr);

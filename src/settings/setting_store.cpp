@@ -52,11 +52,15 @@ void SettingStore::Load() {
   refer_ = ReadSetting("refer");
   username_ = ReadSetting("username");
   // An old plain-Base64 password is read too and protected at once, so the
-  // next save writes it protected.
+  // next save writes it protected. A protected one that does not open here
+  // (another user's, or its keyring out of reach) is written back as it was
+  // until a new password replaces it.
   const std::string stored = ReadSetting("password");
-  bool wasProtected = false;
-  password_ = UnsealPassword(stored, codec_, &wasProtected);
-  sealedPassword_ = wasProtected ? stored : SealPassword(password_, PasswordSlot(), codec_);
+  StoredForm form = StoredForm::Empty;
+  password_ = UnsealPassword(stored, codec_, &form);
+  sealedPassword_ = form == StoredForm::Opened || form == StoredForm::Unopened
+                        ? stored
+                        : SealPassword(password_, PasswordSlot(), codec_);
   autoLogin_ = ReadSetting("auto_login");
   remberPw_ = ReadSetting("rember_pw");
   reconn_ = ReadSetting("reconn");

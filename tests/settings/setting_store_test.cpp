@@ -232,23 +232,53 @@ TEST_F(SettingStoreTest, LegacyPlainBase64PasswordIsReadThenProtected) {
   EXPECT_EQ(Loaded().Password(), "password");
 }
 
-TEST_F(SettingStoreTest, ProtectedPasswordThatNoLongerOpensReadsEmpty) {
+TEST_F(SettingStoreTest, ProtectedPasswordThatNoLongerOpensIsKeptUntilReplaced) {
   const Base64 b64;
   WriteIni("[Setting]\r\nrember_pw=1\r\n");
   SettingStore s = Loaded();
   s.SetPassword("s3cretPw");
   s.Save();
+  const std::string good = OnDisk("password");
   // Still shaped like a protected value, but it no longer opens (as when its
   // key is gone): it must not be taken for a legacy plain password.
-  std::string raw = b64.Decode(OnDisk("password"));
+  std::string raw = b64.Decode(good);
   ASSERT_FALSE(raw.empty());
   raw.back() = static_cast<char>(raw.back() ^ 0x5A);
-  std::string stored = b64.Encode(raw);
-  stored.erase(std::remove_if(stored.begin(), stored.end(),
-                              [](char c) { return c == '\r' || c == '\n'; }),
-               stored.end());
-  WriteIni("[Setting]\r\nrember_pw=1\r\npassword=" + stored + "\r\n");
-  EXPECT_EQ(Loaded().Password(), "");
+  std::string altered = b64.Encode(raw);
+  altered.erase(std::remove_if(altered.begin(), altered.end(),
+                               [](char c) { return c == '\r' || c == '\n'; }),
+                altered.end());
+  // Another user's value, or one whose key this session cannot reach: it
+  // reads empty here, and saving must not erase what may open elsewhere.
+  struct Case {
+    const char* what;
+    std::string stored;
+    std::string keyFile;
+  };
+  const Case cases[] = {
+      {"altered", altered, dir_.File("secret.key")},
+      {"key unreachable", good, dir_.File("elsewhere/secret.key")},
+  };
+  for (const Case& c : cases) {
+    // Windows keeps no key file to take away.
+    if (c.stored == good && platform::DirSeparator() == '\\') continue;
+    WriteIni("[Setting]\r\nrember_pw=1\r\npassword=" + c.stored + "\r\n");
+    platform::SetSecretKeyFile(c.keyFile);
+    SettingStore kept = Loaded();
+    EXPECT_EQ(kept.Password(), "") << c.what;
+    kept.SetUsername("bob");
+    kept.Save();
+    EXPECT_EQ(OnDisk("password"), c.stored) << c.what;
+    EXPECT_EQ(OnDisk("username"), "bob") << c.what;
+
+    // A new password replaces it.
+    SettingStore replaced = Loaded();
+    replaced.SetPassword("newPw");
+    replaced.Save();
+    EXPECT_NE(OnDisk("password"), c.stored) << c.what;
+    EXPECT_EQ(Loaded().Password(), "newPw") << c.what;
+  }
+  platform::SetSecretKeyFile(dir_.File("secret.key"));
 }
 
 TEST_F(SettingStoreTest, BrokenFilesLoadWhatTheyCan) {
