@@ -6,21 +6,34 @@
 //   Linux: the Secret Service through libsecret when the session offers it
 //   (the bytes are then a reference to the item), else AES-256-GCM with a
 //   per-user key file (0600, created on first use).
-// Any thread.
+// Any thread. A keyring call waits at most the time limit (see below).
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
+// `keyringSilent`, when given, tells whether the Secret Service did not
+// answer within the time limit (the call then went on without it).
+
 // `slot` names the place the secret belongs to (e.g. the settings file and
 // key); a new Protect for the same slot replaces the Secret Service item.
+// A keyring that does not answer in time is passed over for the key file.
 // nullopt when the secret cannot be protected: then store nothing.
-std::optional<std::string> ProtectSecret(std::string_view plain, std::string_view slot);
+std::optional<std::string> ProtectSecret(std::string_view plain, std::string_view slot,
+                                         bool* keyringSilent = nullptr);
 
 // nullopt when `stored` is not something ProtectSecret made here (e.g. a
-// legacy plain value), was altered, or its key is gone.
-std::optional<std::string> UnprotectSecret(std::string_view stored);
+// legacy plain value), was altered, its key is gone or its keyring does not
+// answer in time.
+std::optional<std::string> UnprotectSecret(std::string_view stored,
+                                           bool* keyringSilent = nullptr);
+
+// Removes what ProtectSecret keeps for `slot` outside the stored bytes (the
+// Secret Service item). False only when a keyring that may hold it could
+// not be asked (no answer in time, or an error). Nothing to do on Windows.
+bool ForgetSecret(std::string_view slot, bool* keyringSilent = nullptr);
 
 // Whether `stored` has the shape of something ProtectSecret makes, even
 // when it no longer opens (key file or keyring item gone, another user's
@@ -36,5 +49,9 @@ void SetSecretKeyFile(std::string_view path);
 // Linux: whether the Secret Service may be used (default: yes when a
 // session bus is there). Tests switch it off to reach the key file.
 void AllowSecretService(bool allow);
+
+// Linux: how long one Secret Service call may take before it is cancelled
+// (default 5 s). No effect on Windows.
+void SetSecretServiceTimeout(std::chrono::milliseconds limit);
 
 }  // namespace platform

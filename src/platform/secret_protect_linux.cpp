@@ -80,10 +80,18 @@ std::optional<std::string> Open(std::string_view stored, const linux_secret::Key
 
 }  // namespace
 
-std::optional<std::string> ProtectSecret(std::string_view plain, std::string_view slot) {
+std::optional<std::string> ProtectSecret(std::string_view plain, std::string_view slot,
+                                         bool* keyringSilent) {
+  if (keyringSilent) *keyringSilent = false;
   if (g_allowService && linux_secret::ServiceAvailable()) {
-    if (std::optional<std::string> ref = linux_secret::StoreInService(plain, slot)) {
-      return std::string(1, kServiceFormat) + *ref;
+    switch (linux_secret::StoreInService(plain, slot)) {
+      case linux_secret::Answer::Done:
+        return std::string(1, kServiceFormat) + std::string(slot);
+      case linux_secret::Answer::Silent:
+        if (keyringSilent) *keyringSilent = true;
+        break;
+      case linux_secret::Answer::Failed:
+        break;
     }
   }
   std::optional<linux_secret::Key> key = linux_secret::LoadKey(true);
@@ -93,11 +101,22 @@ std::optional<std::string> ProtectSecret(std::string_view plain, std::string_vie
   return sealed;
 }
 
-std::optional<std::string> UnprotectSecret(std::string_view stored) {
+std::optional<std::string> UnprotectSecret(std::string_view stored, bool* keyringSilent) {
+  if (keyringSilent) *keyringSilent = false;
   if (stored.empty()) return std::nullopt;
   if (stored[0] == kServiceFormat) {
     if (!g_allowService || !linux_secret::ServiceAvailable()) return std::nullopt;
-    return linux_secret::LookupInService(stored.substr(1));
+    std::string secret;
+    switch (linux_secret::LookupInService(stored.substr(1), &secret)) {
+      case linux_secret::Answer::Done:
+        return secret;
+      case linux_secret::Answer::Silent:
+        if (keyringSilent) *keyringSilent = true;
+        return std::nullopt;
+      case linux_secret::Answer::Failed:
+        return std::nullopt;
+    }
+    return std::nullopt;
   }
   if (stored[0] != kKeyFileFormat) return std::nullopt;
   std::optional<linux_secret::Key> key = linux_secret::LoadKey(false);
@@ -105,6 +124,14 @@ std::optional<std::string> UnprotectSecret(std::string_view stored) {
   std::optional<std::string> plain = Open(stored, *key);
   OPENSSL_cleanse(key->data(), key->size());
   return plain;
+}
+
+bool ForgetSecret(std::string_view slot, bool* keyringSilent) {
+  if (keyringSilent) *keyringSilent = false;
+  if (!g_allowService || !linux_secret::ServiceAvailable()) return true;
+  const linux_secret::Answer a = linux_secret::ClearInService(slot);
+  if (keyringSilent) *keyringSilent = a == linux_secret::Answer::Silent;
+  return a == linux_secret::Answer::Done;
 }
 
 bool LooksProtected(std::string_view stored) {
@@ -116,5 +143,9 @@ bool LooksProtected(std::string_view stored) {
 void SetSecretKeyFile(std::string_view path) { linux_secret::SetKeyFileOverride(path); }
 
 void AllowSecretService(bool allow) { g_allowService = allow; }
+
+void SetSecretServiceTimeout(std::chrono::milliseconds limit) {
+  linux_secret::SetServiceTimeout(limit);
+}
 
 }  // namespace platform

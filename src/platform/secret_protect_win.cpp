@@ -15,7 +15,9 @@ std::string TakeBlob(DATA_BLOB& blob) {
 
 }  // namespace
 
-std::optional<std::string> ProtectSecret(std::string_view plain, std::string_view) {
+std::optional<std::string> ProtectSecret(std::string_view plain, std::string_view,
+                                         bool* keyringSilent) {
+  if (keyringSilent) *keyringSilent = false;
   DATA_BLOB in{static_cast<DWORD>(plain.size()),
                reinterpret_cast<BYTE*>(const_cast<char*>(plain.data()))};
   DATA_BLOB out{};
@@ -26,7 +28,8 @@ std::optional<std::string> ProtectSecret(std::string_view plain, std::string_vie
   return TakeBlob(out);
 }
 
-std::optional<std::string> UnprotectSecret(std::string_view stored) {
+std::optional<std::string> UnprotectSecret(std::string_view stored, bool* keyringSilent) {
+  if (keyringSilent) *keyringSilent = false;
   if (stored.empty()) return std::nullopt;
   DATA_BLOB in{static_cast<DWORD>(stored.size()),
                reinterpret_cast<BYTE*>(const_cast<char*>(stored.data()))};
@@ -51,7 +54,14 @@ bool LooksProtected(std::string_view stored) {
   return stored.size() > header.size() && stored.substr(0, header.size()) == header;
 }
 
+// The DPAPI blob is the whole secret: nothing is kept elsewhere.
+bool ForgetSecret(std::string_view, bool* keyringSilent) {
+  if (keyringSilent) *keyringSilent = false;
+  return true;
+}
+
 void SetSecretKeyFile(std::string_view) {}
 void AllowSecretService(bool) {}
+void SetSecretServiceTimeout(std::chrono::milliseconds) {}
 
 }  // namespace platform

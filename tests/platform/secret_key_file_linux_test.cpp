@@ -1,21 +1,23 @@
 // The Linux key file: made on first protect with private modes, never made
 // by a read, never replaced when broken, and a secret sealed under one key
 // does not open under another. A session bus without a Secret Service
-// falls back to the key file.
+// falls back to the key file, and so does one whose keyring never answers.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include "platform/fs.h"
 #include "platform/secret_protect.h"
 #include "session_bus.h"
 #include "temp_dir.h"
+#include "test_keyring.h"
 
 // GIO keeps a few small blocks from a failed D-Bus activation for the life
 // of the process; glib has no frame pointers, so the leak checker sees only
@@ -37,9 +39,18 @@ class KeyFile : public ::testing::Test {
   void TearDown() override {
     platform::SetSecretKeyFile("");
     platform::AllowSecretService(true);
+    platform::SetSecretServiceTimeout(std::chrono::seconds(5));
   }
   TempDir dir_;
 };
+
+// Whether `f` ends within `limit`. A keyring call left to libsecret's own
+// D-Bus time-out (25 s a call) does not.
+template <typename F>
+bool EndsWithin(std::chrono::seconds limit, F f) {
+  auto done = std::async(std::launch::async, f);
+  return done.wait_for(limit) == std::future_status::ready;
+}
 
 TEST_F(KeyFile, MadeOnFirstProtectWithPrivateModes) {
   std::string key = dir_.File("a/volan/secret.key");
@@ -99,30 +110,46 @@ TEST_F(KeyFile, SessionBusWithoutSecretServiceFallsBack) {
   EXPECT_EQ(platform::UnprotectSecret(*stored), "pw");
 }
 
+// A keyring that never answers (locked behind a prompt nobody sees, or
+// hung) holds no call past the time limit: protecting goes to the key file,
+// reading and removing give up, and each says the keyring was silent.
+TEST_F(KeyFile, SilentSecretServiceIsWaitedForOnlySoLong) {
+  SessionBus bus(/*activation=*/false);
+  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  SilentSecretService silent;
+  ASSERT_TRUE(silent.ok()) << "could not own the Secret Service name";
+  platform::AllowSecretService(true);
+  platform::SetSecretKeyFile(dir_.File("silent.key"));
+  platform::SetSecretServiceTimeout(std::chrono::milliseconds(300));
+  const auto limit = std::chrono::seconds(15);
+
+  std::optional<std::string> stored;
+  bool protectSilent = false;
+  ASSERT_TRUE(EndsWithin(limit, [&] { stored = platform::ProtectSecret("pw", "slot", &protectSilent); }));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)[0], '\x01');
+  EXPECT_TRUE(protectSilent);
+  EXPECT_EQ(platform::UnprotectSecret(*stored), "pw");
+
+  std::optional<std::string> read;
+  bool readSilent = false;
+  ASSERT_TRUE(EndsWithin(limit, [&] { read = platform::UnprotectSecret("\x02slot", &readSilent); }));
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(readSilent);
+
+  bool forgotten = true, forgetSilent = false;
+  ASSERT_TRUE(EndsWithin(limit, [&] { forgotten = platform::ForgetSecret("slot", &forgetSilent); }));
+  EXPECT_FALSE(forgotten);
+  EXPECT_TRUE(forgetSilent);
+  EXPECT_GE(silent.Calls(), 3) << "the stand-in was not asked";
+}
+
 // With a Secret Service on the session bus the secret lives there and the
 // stored bytes only name its slot.
 TEST_F(KeyFile, SecretServiceKeepsTheSecret) {
-  if (::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0) {
-    GTEST_SKIP() << "gnome-keyring-daemon not installed";
-  }
   SessionBus bus;
-  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
-  std::string data = dir_.File("data"), control = dir_.File("control");
-  ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
-  ASSERT_EQ(::mkdir(control.c_str(), 0700), 0);
-  ::setenv("XDG_DATA_HOME", data.c_str(), 1);  // the keyring files go here
-  std::string cmd = "printf test | gnome-keyring-daemon --unlock --components=secrets "
-                    "--control-directory=" + control + " >/dev/null 2>&1";
-  int rc = std::system(cmd.c_str());
-  ::unsetenv("XDG_DATA_HOME");
-  if (rc != 0) GTEST_SKIP() << "gnome-keyring-daemon did not start";
-  // It outlives the bus: stop it by its process id when done.
-  pid_t keyring = bus.WaitForName("org.freedesktop.secrets");
-  ASSERT_GT(keyring, 0) << "the Secret Service never appeared on the bus";
-  struct Stop {
-    pid_t pid;
-    ~Stop() { ::kill(pid, SIGTERM); }
-  } stop{keyring};
+  TestKeyring keyring(bus, dir_.Dir());
+  if (!keyring.Missing().empty()) GTEST_SKIP() << keyring.Missing();
 
   platform::AllowSecretService(true);
   platform::SetSecretKeyFile(dir_.File("unused.key"));
@@ -143,9 +170,15 @@ TEST_F(KeyFile, SecretServiceKeepsTheSecret) {
   EXPECT_FALSE(platform::UnprotectSecret("\x02no such slot"));
   EXPECT_FALSE(platform::PathExists(dir_.File("unused.key")));
 
+  // Forgetting a slot removes its item only.
+  EXPECT_TRUE(platform::ForgetSecret("config.ini password"));
+  EXPECT_FALSE(platform::UnprotectSecret(*second));
+  EXPECT_EQ(platform::UnprotectSecret(*other), "pw3");
+  EXPECT_TRUE(platform::ForgetSecret("config.ini password")) << "nothing left is no failure";
+
   // Without the service the reference opens nothing, and nothing crashes.
   platform::AllowSecretService(false);
-  EXPECT_FALSE(platform::UnprotectSecret(*first));
+  EXPECT_FALSE(platform::UnprotectSecret(*other));
 }
 
 }  // namespace

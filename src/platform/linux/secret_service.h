@@ -1,6 +1,10 @@
 #pragma once
 // Linux only: secrets kept by the desktop's Secret Service (libsecret).
-// Any thread; calls block on D-Bus.
+// Any thread, one call at a time per thread. A keyring that does not answer
+// (locked behind a prompt nobody sees, or hung) cannot hold a caller for
+// longer than the time limit: the call is then cancelled and reported as
+// silent.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +15,18 @@ namespace platform::linux_secret {
 // missing; the calls below then fail).
 bool ServiceAvailable();
 
-// Stores `plain` under `slot`, replacing what the slot held; returns the
-// reference to keep.
-std::optional<std::string> StoreInService(std::string_view plain, std::string_view slot);
-std::optional<std::string> LookupInService(std::string_view reference);
+// How a call ended.
+enum class Answer { Done, Failed, Silent };
+
+// Stores `plain` under `slot`, replacing what the slot held; the reference
+// to keep is the slot itself.
+Answer StoreInService(std::string_view plain, std::string_view slot);
+// Done with the secret, or Failed when there is no such item (or an error).
+Answer LookupInService(std::string_view reference, std::string* secret);
+// Removes the slot's item; Done also when there was none.
+Answer ClearInService(std::string_view slot);
+
+// The time limit of one call (default 5 s).
+void SetServiceTimeout(std::chrono::milliseconds limit);
 
 }  // namespace platform::linux_secret
