@@ -17,21 +17,25 @@ std::string WithoutLineBreaks(const std::string& s) {
 }
 }  // namespace
 
-std::string SealPassword(const std::string& plain, const std::string& slot, const Base64& codec) {
+std::string SealPassword(const std::string& plain, const std::string& slot, const Base64& codec,
+                         bool* keyringSilent) {
+  if (keyringSilent) *keyringSilent = false;
   if (plain.empty()) return {};
-  std::optional<std::string> sealed = platform::ProtectSecret(plain, slot);
+  std::optional<std::string> sealed = platform::ProtectSecret(plain, slot, keyringSilent);
   if (!sealed) return {};
   // The encoder breaks lines every 76 characters; an INI value is one line.
   return WithoutLineBreaks(codec.Encode(*sealed));
 }
 
-std::string UnsealPassword(const std::string& stored, const Base64& codec, StoredForm* form) {
+std::string UnsealPassword(const std::string& stored, const Base64& codec, StoredForm* form,
+                           bool* keyringSilent) {
   StoredForm ignored;
   if (!form) form = &ignored;
   *form = StoredForm::Empty;
+  if (keyringSilent) *keyringSilent = false;
   const std::string raw = codec.Decode(stored);
   if (raw.empty()) return {};
-  if (std::optional<std::string> plain = platform::UnprotectSecret(raw)) {
+  if (std::optional<std::string> plain = platform::UnprotectSecret(raw, keyringSilent)) {
     *form = StoredForm::Opened;
     return *plain;
   }

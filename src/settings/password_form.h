@@ -8,8 +8,9 @@ class Base64;
 
 // Stored text for `plain`; empty when it cannot be protected (the password
 // is then simply not remembered). `slot` names where it is kept (settings
-// file and key).
-std::string SealPassword(const std::string& plain, const std::string& slot, const Base64& codec);
+// file and key). `keyringSilent`: see platform::ProtectSecret.
+std::string SealPassword(const std::string& plain, const std::string& slot, const Base64& codec,
+                         bool* keyringSilent = nullptr);
 
 // What a stored text turned out to be.
 enum class StoredForm {
@@ -24,4 +25,4 @@ enum class StoredForm {
 // does not unprotect and has no protected shape is taken as an old
 // plain-Base64 password and decoded as such.
 std::string UnsealPassword(const std::string& stored, const Base64& codec,
-                           StoredForm* form = nullptr);
+                           StoredForm* form = nullptr, bool* keyringSilent = nullptr);

@@ -1,9 +1,13 @@
 #include "settings/setting_store.h"
 
 #include <cctype>
+#include <filesystem>
 
+#include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/secret_protect.h"
 #include "settings/password_form.h"
+#include "shell/log.h"
 
 namespace {
 constexpr char kSection[] = "Setting";
@@ -24,6 +28,15 @@ bool LeadingIntNonZero(const std::string& text) {
 }
 
 const char* FlagText(bool on) { return on ? "1" : "0"; }
+
+std::string KeyringSlot(const std::string& file) {
+  try {
+    const std::filesystem::path p = std::filesystem::absolute(platform::U8Path(file));
+    return platform::PathToUtf8(p.lexically_normal()) + "|password";
+  } catch (const std::exception&) {
+    return file + "|password";
+  }
+}
 }  // namespace
 
 std::vector<std::string> SplitDnsList(const std::string& text) {
@@ -38,7 +51,8 @@ std::vector<std::string> SplitDnsList(const std::string& text) {
   return list;
 }
 
-SettingStore::SettingStore(std::string file) : file_(std::move(file)) {}
+SettingStore::SettingStore(std::string file)
+    : slot_(KeyringSlot(file)), file_(std::move(file)) {}
 
 std::string SettingStore::ReadSetting(const std::string& key) const {
   std::string v = platform::IniReadString(file_, kSection, key, kNotFound, kValueBuffer,
@@ -51,16 +65,6 @@ void SettingStore::Load() {
   source_ = ReadSetting("source");
   refer_ = ReadSetting("refer");
   username_ = ReadSetting("username");
-  // An old plain-Base64 password is read too and protected at once, so the
-  // next save writes it protected. A protected one that does not open here
-  // (another user's, or its keyring out of reach) is written back as it was
-  // until a new password replaces it.
-  const std::string stored = ReadSetting("password");
-  StoredForm form = StoredForm::Empty;
-  password_ = UnsealPassword(stored, codec_, &form);
-  sealedPassword_ = form == StoredForm::Opened || form == StoredForm::Unopened
-                        ? stored
-                        : SealPassword(password_, PasswordSlot(), codec_);
   autoLogin_ = ReadSetting("auto_login");
   remberPw_ = ReadSetting("rember_pw");
   reconn_ = ReadSetting("reconn");
@@ -77,15 +81,70 @@ void SettingStore::Load() {
   vipNotifyDate_ = ReadSetting("vip_notify_date");
   l2tpPsk_ = ReadSetting("l2tp_psk");
   dnsServerList_ = SplitDnsList(defaultDns_);
+
+  // A protected password that does not open here (another user's, or its
+  // keyring out of reach or silent) is written back as it was until a new
+  // password replaces it. An old plain-Base64 one is protected now, so the
+  // next save writes it protected.
+  (void)sealer_.Wait();
+  sealingCurrent_ = false;
+  const std::string stored = ReadSetting("password");
+  StoredForm form = StoredForm::Empty;
+  bool silent = false;
+  password_ = UnsealPassword(stored, codec_, &form, &silent);
+  sealedPassword_.clear();
+  loadNote_.clear();
+  switch (form) {
+    case StoredForm::Opened:
+      sealedPassword_ = stored;
+      break;
+    case StoredForm::Unopened:
+      sealedPassword_ = stored;
+      loadNote_ = silent ? "The keyring did not answer in time; the remembered password is kept "
+                           "but not filled in"
+                         : "The remembered password cannot be opened here; it is kept as stored";
+      break;
+    case StoredForm::Legacy:
+      if (Remembered()) {
+        sealedPassword_ = SealPassword(password_, slot_, codec_, &silent);
+        if (silent) {
+          loadNote_ = "The keyring did not answer in time; the password is kept in the key file "
+                      "instead";
+        }
+      }
+      break;
+    case StoredForm::Empty:
+      break;
+  }
 }
 
-std::string SettingStore::StoredPassword() const {
+std::string SettingStore::StoredPassword() {
+  // A protection still running must end before the keyring item is either
+  // kept or removed.
+  if (sealer_.Running()) {
+    std::string sealed = sealer_.Wait();
+    if (sealingCurrent_) sealedPassword_ = std::move(sealed);
+    sealingCurrent_ = false;
+  }
   // Only exactly "1" remembers the password.
-  if (remberPw_ != "1") return {};
+  if (!Remembered()) {
+    bool silent = false;
+    if (!platform::ForgetSecret(slot_, &silent) && silent) {
+      WriteLog("The keyring did not answer in time; its copy of the password was not removed");
+    }
+    return {};
+  }
+  if (sealedPassword_.empty() && !password_.empty()) {
+    bool silent = false;
+    sealedPassword_ = SealPassword(password_, slot_, codec_, &silent);
+    if (silent) {
+      WriteLog("The keyring did not answer in time; the password is kept in the key file instead");
+    }
+  }
   return sealedPassword_;
 }
 
-void SettingStore::Save() const {
+void SettingStore::Save() {
   const std::pair<const char*, std::string> keys[] = {
       {"username", username_},
       {"password", StoredPassword()},
@@ -110,12 +169,20 @@ void SettingStore::Save() const {
 }
 
 void SettingStore::SetPassword(const std::string& v) {
-  if (v == password_ && !sealedPassword_.empty()) return;
+  // The same password keeps its protected form, also one that does not
+  // open here.
+  if (v == password_) return;
   password_ = v;
-  sealedPassword_ = SealPassword(password_, PasswordSlot(), codec_);
+  sealedPassword_.clear();
+  sealingCurrent_ = false;
+  if (Remembered()) StartSealing();
 }
 
-std::string SettingStore::PasswordSlot() const { return file_ + "|password"; }
+void SettingStore::StartSealing() {
+  if (password_.empty()) return;
+  sealer_.Start(password_, slot_);
+  sealingCurrent_ = true;
+}
 
 std::string SettingStore::L2tpPsk() const {
   return l2tpPsk_.empty() ? std::string(kDefaultL2tpPsk) : l2tpPsk_;
@@ -128,7 +195,12 @@ bool SettingStore::Hide() const { return LeadingIntNonZero(hide_); }
 bool SettingStore::Autorun() const { return LeadingIntNonZero(autorun_); }
 
 void SettingStore::SetAutoLogin(bool on) { autoLogin_ = FlagText(on); }
-void SettingStore::SetRememberPw(bool on) { remberPw_ = FlagText(on); }
+void SettingStore::SetRememberPw(bool on) {
+  remberPw_ = FlagText(on);
+  // The password set before is protected now, unless that is done or under
+  // way.
+  if (on && sealedPassword_.empty() && !sealingCurrent_) StartSealing();
+}
 void SettingStore::SetReconn(bool on) { reconn_ = FlagText(on); }
 void SettingStore::SetHide(bool on) { hide_ = FlagText(on); }
 void SettingStore::SetAutorun(bool on) { autorun_ = FlagText(on); }
@@ -153,10 +225,12 @@ void SettingStore::SaveNoticeStamp(NoticeKind kind, const std::string& text) {
 }
 
 void SettingStore::Clear() {
+  (void)sealer_.Wait();
+  sealingCurrent_ = false;
   for (std::string* f : {&source_, &refer_, &username_, &password_, &autoLogin_, &remberPw_,
                          &reconn_, &hide_, &autorun_, &proxyMode_, &proxyAddr_, &proxyPort_,
                          &language_, &defaultDns_, &useDns_, &adsNotifyDate_, &freeNotifyDate_,
-                         &vipNotifyDate_, &l2tpPsk_, &sealedPassword_}) {
+                         &vipNotifyDate_, &l2tpPsk_, &sealedPassword_, &loadNote_}) {
     f->clear();
   }
   dnsServerList_.clear();

@@ -5,9 +5,14 @@
 // At run time fields are changed on the UI thread only, except the notice
 // stamps (notice worker) and username/password (sign-in window, before the
 // main window exists). Getters return copies.
+//
+// The remembered password is protected by the platform (DPAPI; on Linux the
+// keyring or a key file). A keyring call never runs on the window thread,
+// and none waits longer than the platform's time limit.
 #include <string>
 #include <vector>
 
+#include "settings/password_sealer.h"
 #include "shell/base64.h"
 
 enum class NoticeKind { Advertisement, Upgrade, Expiry };
@@ -15,16 +20,23 @@ enum class NoticeKind { Advertisement, Upgrade, Expiry };
 class SettingStore {
  public:
   // `file` is the settings file; the process-wide store uses the relative
-  // path config/config.ini (config\config.ini on Windows).
+  // path config/config.ini (config\config.ini on Windows), taken against
+  // the working folder of this moment.
   explicit SettingStore(std::string file);
 
   // Reads every key (a missing one gives an empty field), recovers the
-  // password and splits defaultdns into DnsServerList().
+  // password and splits defaultdns into DnsServerList(). A remembered
+  // password that does not open here reads empty and stays stored as it is.
   void Load();
   // Writes the keys back in their fixed order; source, refer and l2tp_psk
-  // are never written. Write failures are ignored.
-  void Save() const;
+  // are never written. Write failures are ignored. Waits for a password
+  // protection still running; when the password is not remembered, its
+  // keyring item (if any) is removed.
+  void Save();
   const std::string& File() const { return file_; }
+  // A line for the log about the password found at load ("" when all was
+  // well); the store is loaded before the log starts.
+  std::string LoadNote() const { return loadNote_; }
 
   // One key of [Setting]; empty when missing or when it reads "not found".
   // Values longer than 1023 bytes are cut there, as the OS call cuts them.
@@ -54,15 +66,17 @@ class SettingStore {
   bool Hide() const;
   bool Autorun() const;
 
-  // Memory only; "1" / "0".
+  // Memory only; "1" / "0". Turning "remember" on starts protecting the
+  // password (see SetPassword).
   void SetAutoLogin(bool on);
   void SetRememberPw(bool on);
   void SetReconn(bool on);
   void SetHide(bool on);
   void SetAutorun(bool on);
   void SetUsername(const std::string& v) { username_ = v; }
-  // Protects the password at once, so that saving at exit needs no
-  // protection service that may already be shut down by then.
+  // When the password is remembered, starts protecting it at once on a
+  // worker, so that saving at exit needs no protection service that may
+  // already be shut down by then; returns without waiting for it.
   void SetPassword(const std::string& v);
   void SetUseDns(const std::string& v) { useDns_ = v; }
   void SetLanguage(const std::string& v) { language_ = v; }
@@ -79,11 +93,20 @@ class SettingStore {
  private:
   // The stored form of the password: Base64 of the protected bytes, or
   // empty when the password is not to be remembered.
-  std::string StoredPassword() const;
-  std::string PasswordSlot() const;
-  // Base64 of the protected password, made when the password was loaded or
-  // set; empty when there is none or it could not be protected.
+  std::string StoredPassword();
+  bool Remembered() const { return remberPw_ == "1"; }
+  void StartSealing();
+  // Base64 of the protected password, as loaded or as last protected; empty
+  // when there is none, it could not be protected, or its protection is
+  // still with the sealer.
   std::string sealedPassword_;
+  PasswordSealer sealer_;
+  // The sealer's last protection is of the current password.
+  bool sealingCurrent_ = false;
+  // Names this installation's keyring item: the settings file's absolute
+  // path, so that two installations of one user keep apart.
+  std::string slot_;
+  std::string loadNote_;
 
   std::string file_;
   std::string source_, refer_, username_, password_, autoLogin_, remberPw_, reconn_, hide_,

@@ -6,6 +6,7 @@
 #include "settings/setting_store.h"
 #include "shell/environment.h"
 #include "shell/language.h"
+#include "shell/log.h"
 #include "shell/paths.h"
 
 int VolanMain() {
@@ -33,6 +34,8 @@ int VolanMain() {
   if (Settings().Language().empty() && !CurrentLanguage().empty()) {
     Settings().SetLanguage(CurrentLanguage());
   }
+  // The store was loaded before the log started.
+  if (!Settings().LoadNote().empty()) WriteLog(Settings().LoadNote());
 
   if (hooks.openFirstWindow) {
     if (!hooks.openFirstWindow()) return 0;
