@@ -1,9 +1,11 @@
 #pragma once
 // One running copy per user: a named lock the first process takes and keeps
 // until it ends. Windows: a named mutex (CreateMutexW, ERROR_ALREADY_EXISTS).
-// Linux: an exclusive flock on a file in the user's runtime folder
-// ($XDG_RUNTIME_DIR, else /tmp/volan-<uid>/), which every process of the
-// same user sees. Main thread, at start-up.
+// Linux: an exclusive flock on a file in a folder only this user can write
+// to, the same for every process of the user: $XDG_RUNTIME_DIR, else
+// ~/.cache/volan, else /tmp/volan-<uid> (each used only when it is the
+// user's own and closed to others, so another user cannot take the lock
+// first). Main thread, at start-up.
 #include <string_view>
 
 namespace platform {

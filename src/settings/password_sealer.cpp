@@ -7,17 +7,15 @@
 
 #include "settings/password_form.h"
 #include "shell/base64.h"
-#include "shell/log.h"
 
 namespace {
-std::string SealAndLog(std::string& plain, const std::string& slot) {
+// No log line here: the worker may still run while the process ends, when
+// the log is already gone. A silent keyring only sends the password to the
+// key file.
+std::string Seal(std::string& plain, const std::string& slot) {
   const Base64 codec;
-  bool silent = false;
-  std::string stored = SealPassword(plain, slot, codec, &silent);
+  std::string stored = SealPassword(plain, slot, codec);
   std::fill(plain.begin(), plain.end(), '\0');
-  if (silent) {
-    WriteLog("The keyring did not answer in time; the password is kept in the key file instead");
-  }
   return stored;
 }
 }  // namespace
@@ -30,7 +28,7 @@ void PasswordSealer::Start(std::string plain, std::string slot) {
       prev.wait();
       prev = {};
     }
-    return SealAndLog(*secret, slot);
+    return Seal(*secret, slot);
   };
   try {
     last_ = std::async(std::launch::async, work).share();

@@ -7,7 +7,6 @@
 #include "platform/ini.h"
 #include "platform/secret_protect.h"
 #include "settings/password_form.h"
-#include "shell/log.h"
 
 namespace {
 constexpr char kSection[] = "Setting";
@@ -127,19 +126,15 @@ std::string SettingStore::StoredPassword() {
     sealingCurrent_ = false;
   }
   // Only exactly "1" remembers the password.
+  // No log line from here: the process-wide store saves after the log is
+  // gone. A silent keyring leaves its item (removed at a later save) or
+  // sends the password to the key file.
   if (!Remembered()) {
-    bool silent = false;
-    if (!platform::ForgetSecret(slot_, &silent) && silent) {
-      WriteLog("The keyring did not answer in time; its copy of the password was not removed");
-    }
+    platform::ForgetSecret(slot_);
     return {};
   }
   if (sealedPassword_.empty() && !password_.empty()) {
-    bool silent = false;
-    sealedPassword_ = SealPassword(password_, slot_, codec_, &silent);
-    if (silent) {
-      WriteLog("The keyring did not answer in time; the password is kept in the key file instead");
-    }
+    sealedPassword_ = SealPassword(password_, slot_, codec_);
   }
   return sealedPassword_;
 }
