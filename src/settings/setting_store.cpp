@@ -64,6 +64,7 @@ void SettingStore::Load() {
   source_ = ReadSetting("source");
   refer_ = ReadSetting("refer");
   username_ = ReadSetting("username");
+  const std::string stored = ReadSetting("password");  // opened below
   autoLogin_ = ReadSetting("auto_login");
   remberPw_ = ReadSetting("rember_pw");
   reconn_ = ReadSetting("reconn");
@@ -83,11 +84,10 @@ void SettingStore::Load() {
 
   // A protected password that does not open here (another user's, or its
   // keyring out of reach or silent) is written back as it was until a new
-  // password replaces it. An old plain-Base64 one is protected now, so the
-  // next save writes it protected.
+  // password replaces it. An old plain-Base64 one is protected now when it
+  // is remembered, so the next save writes it protected.
   (void)sealer_.Wait();
   sealingCurrent_ = false;
-  const std::string stored = ReadSetting("password");
   StoredForm form = StoredForm::Empty;
   bool silent = false;
   password_ = UnsealPassword(stored, codec_, &form, &silent);
