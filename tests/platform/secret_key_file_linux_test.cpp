@@ -125,7 +125,9 @@ TEST_F(KeyFile, SilentSecretServiceIsWaitedForOnlySoLong) {
 
   std::optional<std::string> stored;
   bool protectSilent = false;
-  ASSERT_TRUE(EndsWithin(limit, [&] { stored = platform::ProtectSecret("pw", "slot", &protectSilent); }));
+  ASSERT_TRUE(EndsWithin(limit, [&] {
+    stored = platform::ProtectSecret("pw", "slot", &protectSilent);
+  }));
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)[0], '\x01');
   EXPECT_TRUE(protectSilent);
@@ -133,12 +135,16 @@ TEST_F(KeyFile, SilentSecretServiceIsWaitedForOnlySoLong) {
 
   std::optional<std::string> read;
   bool readSilent = false;
-  ASSERT_TRUE(EndsWithin(limit, [&] { read = platform::UnprotectSecret("\x02slot", &readSilent); }));
+  ASSERT_TRUE(EndsWithin(limit, [&] {
+    read = platform::UnprotectSecret("\x02slot", &readSilent);
+  }));
   EXPECT_FALSE(read);
   EXPECT_TRUE(readSilent);
 
   bool forgotten = true, forgetSilent = false;
-  ASSERT_TRUE(EndsWithin(limit, [&] { forgotten = platform::ForgetSecret("slot", &forgetSilent); }));
+  ASSERT_TRUE(EndsWithin(limit, [&] {
+    forgotten = platform::ForgetSecret("slot", &forgetSilent);
+  }));
   EXPECT_FALSE(forgotten);
   EXPECT_TRUE(forgetSilent);
   EXPECT_GE(silent.Calls(), 3) << "the stand-in was not asked";

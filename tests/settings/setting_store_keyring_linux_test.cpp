@@ -69,7 +69,8 @@ TEST_F(SilentKeyringStore, StoredPasswordIsKeptAndLoadEndsInTime) {
   const Base64 b64;
   // A reference to a keyring item, as a save with a working keyring left it.
   std::string stored = b64.Encode(std::string("\x02") + Ini() + "|password");
-  const std::string body = "[Setting]\r\nrember_pw=1\r\nusername=bob\r\npassword=" + stored + "\r\n";
+  const std::string body =
+      "[Setting]\r\nrember_pw=1\r\nusername=bob\r\npassword=" + stored + "\r\n";
   ASSERT_TRUE(platform::WriteFileBytes(Ini(), body));
   stored = OnDisk(Ini(), "password");
 
