@@ -254,9 +254,9 @@ TEST_F(DevServiceTest, ReadsTheSignInRequestStrictly) {
        ""},
       {"stale time stamp",
        with(Post{Body(alice)}, [](Post& p) { p.target = "/login.php?1000000000"; }), 400, ""},
-      {"time stamp after a query", with(Post{Body(alice)},
-                                        [](Post& p) { p.target = "/login.php?a=1?" + Now(); }),
-       200, yesAlice},
+      {"future time stamp", with(Post{Body(alice)},
+                                 [](Post& p) { p.target = "/login.php?99999999999"; }),
+       400, ""},
   };
   for (const SignInCase& c : cases) {
     SCOPED_TRACE(c.name);
