@@ -211,7 +211,12 @@ void DevService::Install() {
       }
       fields = request->fields;
       std::map<std::string, std::string> byName(fields.begin(), fields.end());
-      res.set_content(AnswerSignIn(data_, byName), "text/plain; charset=utf-8");
+      size_t refreshes = 0;
+      if (request->refresh) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refreshes = refreshes_++;
+      }
+      res.set_content(AnswerSignIn(data_, byName, refreshes, now), "text/plain; charset=utf-8");
       return;
     }
     for (const auto& seg : Segments(path)) {

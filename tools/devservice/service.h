@@ -18,7 +18,8 @@
 // protocols the client offered, or none), header (one per header), field
 // (the decoded sign-in fields in the order received, UTF-8) and status.
 // Every other POST is a sign-in, read strictly (sign_in_check.h): anything
-// the client would not send is answered 400 with the reason.
+// the client would not send is answered 400 with the reason. A refresh
+// ("loginLog=0") of a generated list answers its next generation.
 // A request for an absolute URL (as a client sends it to a proxy) is
 // answered "proxied <url>" and goes nowhere else.
 //
@@ -77,6 +78,7 @@ class DevService {
   std::map<std::string, int> flaky_;
   std::map<std::string, std::string> seen_;
   std::map<const void*, std::string> alpn_;
+  size_t refreshes_ = 0;  // refreshes answered so far
 };
 
 }  // namespace devservice
