@@ -46,7 +46,8 @@ class ThreadPeak {
  public:
   ThreadPeak() : t_([this] {
       while (!stop_) {
-        long n = StatusField("Threads:") - 3;  // minus main, the namespace thread and the sampler
+        // Threads beyond main, the namespace thread and the sampler.
+        long n = StatusField("Threads:") - 3;
         if (n > peak_) peak_ = n;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
@@ -188,15 +189,15 @@ int main() {
     return 1;
   }
   std::printf("1000 nodes (700 answering, 300 silent), 5 echoes of 1000 ms each\n");
-  std::printf("%-9s %8s %10s %8s %12s\n", "run", "wall s", "answered", "threads", "peak RSS KiB");
+  std::printf("%-9s %8s %10s %8s %12s\n", "run", "wall s", "answered", "workers", "peak RSS KiB");
   std::printf("%-9s %8.2f %10zu %8ld %12ld   (echo replies; 3500 expected)\n", "baseline", base.seconds,
               base.replies, base.threads, base.peakKb);
   std::printf("%-9s %8.2f %10zu %8ld %12ld   (of %zu results)\n", "engine", engine.seconds, engineOk,
               engine.threads, engine.peakKb, engine.replies);
   std::printf("%-9s %8.2f %10zu %8ld %12ld   (of %zu results)\n", "per-row", perRow.seconds, perRowOk,
               perRow.threads, perRow.peakKb, perRow.replies);
-  std::printf("engine / baseline: wall %.2f, threads %ld vs %ld; per-row / engine: wall %.2f, "
-              "threads %.0fx, peak memory %.2fx\n",
+  std::printf("engine / baseline: wall %.2f, workers %ld vs %ld; per-row / engine: wall %.2f, "
+              "workers %.0fx, peak memory %.2fx\n",
               engine.seconds / base.seconds, engine.threads, base.threads,
               perRow.seconds / engine.seconds,
               static_cast<double>(perRow.threads) / static_cast<double>(engine.threads ? engine.threads : 1),

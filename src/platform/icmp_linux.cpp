@@ -39,13 +39,16 @@ struct Socket {
 
 void OpenSocket(Socket& s) {
   s.fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
-  if (s.fd >= 0) return;
-  s.fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
-  s.raw = s.fd >= 0;
+  if (s.fd < 0) {
+    s.fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    s.raw = s.fd >= 0;
+  }
   if (s.fd >= 0) {
-    // Room for a burst of replies arriving while we are still sending.
+    // Room for a burst of replies arriving while we are still sending (the
+    // default holds about 256); beyond rmem_max only for root.
     int size = 1 << 20;
-    ::setsockopt(s.fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    if (::setsockopt(s.fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+      ::setsockopt(s.fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   }
 }
 
