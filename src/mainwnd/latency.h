@@ -1,6 +1,8 @@
 #pragma once
 // Latency of a node: five ICMP echoes of 32 bytes 'E', each waiting at most
 // 1000 ms, averaged; and the main window's book of the values it shows.
+// Threads: the free functions any thread (ProbeLatency blocks: workers
+// only); LatencyBook the UI thread only.
 #include <array>
 #include <cstdint>
 #include <map>
