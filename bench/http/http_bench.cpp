@@ -68,19 +68,26 @@ void SignInOurs(benchmark::State& state) {
 }
 
 void SignInCurlCommand(benchmark::State& state) {
-  std::string cmd = "curl -s -o /dev/null -f -H 'Content-Type: application/x-www-form-urlencoded' "
-                    "--data-binary @" + E().bodyFile + " '" + E().Url("/login.php") + "?1'";
+  // The service takes only what the client sends: its agent and a current stamp.
+  std::string cmd = "curl -s -o /dev/null -f -A VolanClient "
+                    "-H 'Content-Type: application/x-www-form-urlencoded' "
+                    "--data-binary @" + E().bodyFile + " \"" + E().Url("/login.php") +
+                    "?$(date +%s)\"";
   for (auto _ : state) Check(std::system(cmd.c_str()) == 0, state, "curl failed");
 }
 
 void SignInLibcurl(benchmark::State& state) {
   for (auto _ : state) {
     CURL* c = curl_easy_init();
-    std::string url = E().Url("/login.php") + "?1";
+    std::string url = E().Url("/login.php") + "?" + TimeStampText();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "VolanClient");
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, E().body.c_str());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Discard);
-    Check(curl_easy_perform(c) == CURLE_OK, state, "libcurl failed");
+    long status = 0;
+    bool ok = curl_easy_perform(c) == CURLE_OK &&
+              curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+    Check(ok, state, "libcurl failed");
     curl_easy_cleanup(c);
   }
 }

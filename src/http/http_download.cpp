@@ -17,6 +17,9 @@ int HttpDownload(SessionSlot& slot, const std::string& url, const std::string& t
     if (!connection.Open() || connection.handle == 0) return -1;
     FileDownloadRequest request(connection.handle, "GET", parts, targetPath);
     if (!request.Open() || !request.Send()) return -1;
+    // A status line that could not be read is a reply head that was not
+    // received, not a success without a file.
+    if (request.statusCode == 0) return HTTP_SENDREQUEST_ERROR;
     if (request.statusCode != 200) return static_cast<int>(request.statusCode);
     return request.DownloadTo() ? 0 : -1;
   } catch (const CHttpException& e) {

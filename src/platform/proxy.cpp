@@ -29,9 +29,11 @@ ProxyUrl ParseProxyUrl(std::string_view v) {
     out.socks = scheme.rfind("socks", 0) == 0;
     v.remove_prefix(sep + 3);
   }
-  v = v.substr(0, v.find_first_of("/?#"));
+  // The user part first: a password may hold "/", "?" or "#", and cutting
+  // at those before would leave part of it in the host.
   size_t at = v.rfind('@');
   if (at != std::string_view::npos) v.remove_prefix(at + 1);
+  v = v.substr(0, v.find_first_of("/?#"));
   for (char c : v) {
     if (!HostPortChar(c)) return {};
   }

@@ -21,10 +21,10 @@ namespace {
 const char kPassword[] = "s3cret+/=pw";
 const char kAccepted[] =
     "yes|srvtype,vip|expiration,2027-06-30 23:59:59|srvid,1042_"
-    "area,jp|nasname,东京1|IP,10.20.30.40|info,PPTP,1723|OVPN-UDP,1194|allow,1|onlineusers,12|"
-    "maxusers,200|connecttype,0;"
+    "area,jp|nasname,东京1|IP,10.20.30.40|info,PPTP 1723, OVPN-UDP 1194|allow,1|onlineusers,12|"
+    "maxusers,200|connecttype,PPTP=1723#OVPN-UDP=1194#;"
     "area,us|nasname,LA-2|IP,10.20.30.41|info,L2TP,1701|allow,0|onlineusers,3|maxusers,100|"
-    "connecttype,1";
+    "connecttype,L2TP=1701#";
 
 struct Heard {
   int event, state;

@@ -41,4 +41,10 @@ TEST(UrlcodecTool, RejectsWrongUsage) {
   EXPECT_EQ(RunTool("a b"), "<exit 512>");
 }
 
+TEST(UrlcodecTool, HelpPrintsTheUsage) {
+  for (const char* arg : {"--help", "-h"}) {
+    EXPECT_EQ(RunTool(arg), "usage: urlcodec URL | urlcodec -d STORED") << arg;
+  }
+}
+
 }  // namespace

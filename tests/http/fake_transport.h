@@ -16,7 +16,8 @@ class FakeTransport : public platform::HttpTransport {
   bool proxyReadable = true;
   platform::BrowserProxy browserProxy;
   uint32_t failOpen = 0, failTimeouts = 0, failConnect = 0, failOpenRequest = 0, failHeader = 0,
-           failSend = 0, failReceive = 0, failAvailable = 0, failRead = 0, failClose = 0;
+           failSend = 0, failReceive = 0, failStatus = 0, failAvailable = 0, failRead = 0,
+           failClose = 0;
   bool readGivesNothing = false;
   uint32_t claimAvailable = 0;  // when set, QueryDataAvailable reports this
   uint32_t status = 200;
@@ -90,6 +91,7 @@ class FakeTransport : public platform::HttpTransport {
     return failReceive ? Fail(failReceive) : true;
   }
   bool QueryStatusCode(platform::HttpHandle, uint32_t& s) override {
+    if (failStatus) return Fail(failStatus);
     s = status;
     return true;
   }

@@ -287,6 +287,34 @@ TEST(HttpRequest, DownloadNeverWritesPastTheAnnouncedLength) {
   EXPECT_EQ(ReadWholeFile(dir.Path() + "x"), "abcd");
 }
 
+// A status line that cannot be read ("HTTP/1.1 000 X") is no reply: the
+// download fails and writes nothing, the post keeps the caller's text.
+TEST(HttpRequest, UnreadableStatusIsAFailure) {
+  struct Case {
+    const char* name;
+    uint32_t status, failStatus;
+  } cases[] = {{"status 000", 0, 0}, {"status not readable", 200, 12150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestProgramDir dir;
+    FakeTransport fake;
+    fake.status = c.status;
+    fake.failStatus = c.failStatus;
+    fake.chunks = {"body"};
+    ScopedHttpTransport use(fake);
+    SessionSlot slot;
+    EXPECT_EQ(HttpDownload(slot, "127.0.0.1/x", dir.Path() + "x"), 1007);
+    bool exists = true;
+    ReadWholeFile(dir.Path() + "x", &exists);
+    EXPECT_FALSE(exists);
+    EXPECT_FALSE(HttpDownloadRetry("127.0.0.1/x", dir.Path() + "y"));
+    std::string reply = "earlier";
+    SessionSlot post;
+    EXPECT_EQ(HttpPost(reply, post, "127.0.0.1/x", "m=1"), 0);
+    EXPECT_EQ(reply, "earlier");
+  }
+}
+
 // URL splitting through the OS transport (WinHttpCrackUrl under wine).
 TEST(UrlSplit, SystemTransportSplitsLikeWinHttp) {
   struct Case {

@@ -2,6 +2,7 @@
 // OS transport (libcurl on Linux, WinHTTP under wine).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -70,6 +71,37 @@ TEST_F(LiveHttp, DownloadIntoMissingFolderIsMinusOneAfterTheHead) {
   SessionSlot slot;
   EXPECT_EQ(HttpDownload(slot, LiveHost() + "/version.ini", dir.Path() + "no/such/dir/v.ini"), -1);
   EXPECT_EQ(HitCount("/version.ini"), before + 1);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Both transports send what WinHTTP sends by default: HTTP/1.1, the agent,
+// and no Accept header.
+TEST_F(LiveHttp, RequestsGoAsHttp11WithoutAcceptHeader) {
+  SessionSlot slot;
+  std::string reply;
+  ASSERT_EQ(HttpPost(reply, slot, LiveHost() + "/_x/text/ok/wire-post", "m=1"), 0);
+  std::string seen = SeenRequest("/_x/text/ok/wire-post");
+  EXPECT_NE(seen.find("method POST\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("version HTTP/1.1\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("header User-Agent: VolanClient\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("header Content-Type: application/x-www-form-urlencoded\n"),
+            std::string::npos)
+      << seen;
+  EXPECT_EQ(Lower(seen).find("header accept:"), std::string::npos) << seen;
+  SessionSlot get;
+  ASSERT_EQ(HttpDownload(get, LiveHost() + "/_x/text/ok/wire-get", dir.Path() + "w"), 0);
+  seen = SeenRequest("/_x/text/ok/wire-get");
+  EXPECT_NE(seen.find("method GET\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("version HTTP/1.1\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find(std::string("header User-Agent: ") + kDownloadAgent + "\n"),
+            std::string::npos)
+      << seen;
+  EXPECT_EQ(Lower(seen).find("header accept:"), std::string::npos) << seen;
+  EXPECT_EQ(Lower(seen).find("header content-type:"), std::string::npos) << seen;
 }
 
 TEST_F(LiveHttp, TimeStampJoinsTheQuery) {

@@ -60,6 +60,12 @@ TEST_F(LiveTls, TrustedCertificateDownloadsAndPosts) {
   SessionSlot post;
   ASSERT_EQ(HttpPost(reply, post, Url("localhost", "/_x/bytes/10240/a"), "m=1"), 0);
   EXPECT_EQ(reply, Letters(10240));
+  // Over TLS too the request stays HTTP/1.1: no HTTP/2 is offered.
+  const std::string seen = SeenRequest("/_x/bytes/10240/a", Url("localhost", ""));
+  EXPECT_NE(seen.find("version HTTP/1.1\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("alpn "), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("h2"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("header Accept:"), std::string::npos) << seen;
 }
 
 TEST_F(LiveTls, WrongHostNameFails) {

@@ -20,6 +20,13 @@ std::string LiveHost();
 // Requests the service has seen for `path` (query ignored), asked over HTTP.
 int HitCount(const std::string& path);
 
+// What the service recorded of the last request for `path` (query
+// ignored): "method", "target", "version", "alpn" (https), one "header" line
+// per header as received, one "field" line per decoded sign-in field, and
+// "status", each as "<what> <value>\n". `base` is the scheme and host, the
+// plain service when empty.
+std::string SeenRequest(const std::string& path, const std::string& base = "");
+
 // n letters as the service's /_x/bytes rule sends them.
 std::string Letters(size_t n, size_t from = 0);
 

@@ -10,6 +10,13 @@ int HitCount(const std::string& path) {
   return std::atoi(reply.c_str());
 }
 
+std::string SeenRequest(const std::string& path, const std::string& base) {
+  SessionSlot slot;
+  std::string reply;
+  HttpPost(reply, slot, (base.empty() ? "http://" + LiveHost() : base) + "/_seen" + path, "x");
+  return reply;
+}
+
 std::string Letters(size_t n, size_t from) {
   std::string s(n, 'a');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (from + i) % 26);

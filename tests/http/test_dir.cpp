@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/fs.h"
+#include "shell/language.h"
 #include "shell/log.h"
 #include "shell/paths.h"
 
@@ -17,6 +18,8 @@ TestProgramDir::TestProgramDir() {
   dir_ = platform::PathToUtf8(p) + platform::DirSeparator();
   InitPathsFrom(dir_ + "volan.exe");
   ResetLog();
+  // Start-up always has a language before any request goes out.
+  LoadLanguage("eng");
 }
 
 TestProgramDir::~TestProgramDir() {

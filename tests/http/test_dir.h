@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder per test, set up as the program folder so that the log
-// ("Zepra.log") and config/ land inside it. Test main thread only.
+// ("Zepra.log") and config/ land inside it, with the language "eng" loaded
+// (its file absent) as start-up leaves it. Test main thread only.
 #include <string>
 
 class TestProgramDir {

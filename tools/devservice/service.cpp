@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include <openssl/ssl.h>
+
+#include "sign_in_check.h"
 #include "sign_in_codec.h"
 
 namespace devservice {
@@ -88,9 +91,51 @@ const char* ContentType(const std::string& path) {
   return "application/octet-stream";
 }
 
+// The protocols a TLS client offers, as "h2,http/1.1"; the service itself
+// speaks only HTTP/1.1 and picks it when offered.
+int OnAlpn(SSL* ssl, const unsigned char** out, unsigned char* outLen, const unsigned char* in,
+           unsigned int inLen, void* arg) {
+  std::string offered;
+  for (unsigned int i = 0; i < inLen;) {
+    unsigned int n = in[i++];
+    if (i + n > inLen) break;
+    if (!offered.empty()) offered += ',';
+    offered.append(reinterpret_cast<const char*>(in + i), n);
+    i += n;
+  }
+  static_cast<DevService*>(arg)->NoteAlpn(ssl, offered);
+  static const unsigned char kOurs[] = "\x08http/1.1";
+  unsigned char* chosen = nullptr;
+  if (SSL_select_next_proto(&chosen, outLen, kOurs, sizeof kOurs - 1, in, inLen) ==
+      OPENSSL_NPN_NEGOTIATED) {
+    *out = chosen;
+    return SSL_TLSEXT_ERR_OK;
+  }
+  return SSL_TLSEXT_ERR_NOACK;
+}
+
+bool InsideRoot(const std::filesystem::path& root, const std::filesystem::path& file) {
+  auto r = root.begin(), f = file.begin();
+  for (; r != root.end(); ++r, ++f) {
+    if (f == file.end() || *r != *f) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 DevService::DevService() = default;
+
+void DevService::NoteAlpn(const void* connection, const std::string& offered) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  alpn_[connection] = offered;
+}
+
+std::string DevService::Seen(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = seen_.find(path);
+  return it == seen_.end() ? std::string() : it->second;
+}
 
 DevService::~DevService() { Stop(); }
 
@@ -112,6 +157,7 @@ int DevService::Start(const Options& options) {
   if (!options.certFile.empty() && !options.keyFile.empty()) {
     auto tls = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
     if (!tls->is_valid()) throw std::runtime_error("cannot load the certificate or key");
+    SSL_CTX_set_alpn_select_cb(tls->ssl_context(), OnAlpn, this);
     server_ = std::move(tls);
   } else {
     server_ = std::make_unique<httplib::Server>();
@@ -144,18 +190,33 @@ void DevService::Install() {
   using httplib::Request;
   using httplib::Response;
 
-  // Answers `path` as the plain service would (sign-in POST or a file).
-  auto plain = std::make_shared<std::function<void(const Request&, Response&, const std::string&)>>();
-  *plain = [this](const Request& req, Response& res, const std::string& path) {
+  // Answers `path` as the plain service would (sign-in POST or a file);
+  // a sign-in's decoded fields go to `fields`.
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  auto plain = std::make_shared<
+      std::function<void(const Request&, Response&, const std::string&, Fields&)>>();
+  *plain = [this](const Request& req, Response& res, const std::string& path, Fields& fields) {
     if (req.method == "POST") {
-      if (req.body.compare(0, kBodyPrefix.size(), kBodyPrefix) != 0) {
+      const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+      std::string why = CheckSignInHead(req.version, req.get_header_value("User-Agent"),
+                                        req.get_header_value("Content-Type"), req.target, now);
+      std::optional<SignInRequest> request;
+      if (why.empty()) request = ReadSignInBody(req.body, why);
+      if (!request) {
         res.status = 400;
-        res.set_content("bad request", "text/plain");
+        res.set_content("bad request: " + why, "text/plain; charset=utf-8");
         return;
       }
-      auto text = DecodeSignInBody(req.body);
-      std::string reply = text ? AnswerSignIn(data_, SplitFields(*text)) : "no|请求格式错误";
-      res.set_content(reply, "text/plain; charset=utf-8");
+      fields = request->fields;
+      std::map<std::string, std::string> byName(fields.begin(), fields.end());
+      size_t refreshes = 0;
+      if (request->refresh) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refreshes = refreshes_++;
+      }
+      res.set_content(AnswerSignIn(data_, byName, refreshes, now), "text/plain; charset=utf-8");
       return;
     }
     for (const auto& seg : Segments(path)) {
@@ -165,9 +226,22 @@ void DevService::Install() {
         return;
       }
     }
-    std::filesystem::path file = std::filesystem::path(options_.root) / path.substr(1);
+    // Every file served stays under the root, links resolved: the path is
+    // joined from its segments (so "//etc" is not absolute) and the result
+    // must still lie inside.
     std::error_code ec;
-    if (options_.root.empty() || !std::filesystem::is_regular_file(file, ec)) {
+    std::filesystem::path root = std::filesystem::canonical(options_.root, ec);
+    std::filesystem::path file;
+    if (!options_.root.empty() && !ec) {
+      std::filesystem::path joined = root;
+      for (const auto& seg : Segments(path)) joined /= seg;
+      file = std::filesystem::canonical(joined, ec);
+      if (!ec && !InsideRoot(root, file)) {
+        res.status = 403;
+        return;
+      }
+    }
+    if (options_.root.empty() || file.empty() || !std::filesystem::is_regular_file(file, ec)) {
       res.status = 404;
       res.set_content("not found", "text/plain");
       return;
@@ -184,24 +258,16 @@ void DevService::Install() {
                              });
   };
 
-  auto handle = [this, plain](const Request& req, Response& res) {
-    std::string path = req.path;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++hits_[path];
-    }
+  auto dispatch = [this, plain](const Request& req, Response& res, Fields& fields) {
+    const std::string& path = req.path;
     // Asked as a proxy: say so, and never fetch anything further.
     if (req.target.rfind("http://", 0) == 0) {
       res.set_content("proxied " + req.target, "text/plain");
       return;
     }
     auto segs = Segments(path);
-    if (!segs.empty() && segs[0] == "_hits") {
-      res.set_content(std::to_string(HitCount(Join(segs, 1))), "text/plain");
-      return;
-    }
     if (segs.size() < 3 || segs[0] != "_x") {
-      (*plain)(req, res, path);
+      (*plain)(req, res, path, fields);
       return;
     }
     const std::string& rule = segs[1];
@@ -259,7 +325,7 @@ void DevService::Install() {
       });
     } else if (rule == "stall" && a >= 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(a));
-      (*plain)(req, res, Join(segs, 3));
+      (*plain)(req, res, Join(segs, 3), fields);
     } else if (rule == "flaky") {
       bool first;
       {
@@ -270,7 +336,7 @@ void DevService::Install() {
         res.status = 503;
         res.set_content("try again", "text/plain");
       } else {
-        (*plain)(req, res, Join(segs, 3));
+        (*plain)(req, res, Join(segs, 3), fields);
       }
     } else if (rule == "echo") {
       res.set_content(req.target, "text/plain");
@@ -280,6 +346,49 @@ void DevService::Install() {
       res.status = 400;
       res.set_content("unknown rule", "text/plain");
     }
+  };
+  // Counts and records every request except the questions about them.
+  auto handle = [this, dispatch](const Request& req, Response& res) {
+    auto segs = Segments(req.path);
+    if (!segs.empty() && (segs[0] == "_hits" || segs[0] == "_seen")) {
+      if (segs[0] == "_hits") {
+        res.set_content(std::to_string(HitCount(Join(segs, 1))), "text/plain");
+        return;
+      }
+      std::string seen = Seen(Join(segs, 1));
+      if (seen.empty()) {
+        res.status = 404;
+        res.set_content("never asked", "text/plain");
+      } else {
+        res.set_content(seen, "text/plain; charset=utf-8");
+      }
+      return;
+    }
+    std::string record = "method " + req.method + "\ntarget " + req.target + "\nversion " +
+                         req.version + "\n";
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++hits_[req.path];
+      if (req.ssl) {
+        auto it = alpn_.find(req.ssl);
+        record += "alpn " + (it == alpn_.end() ? std::string("none") : it->second) + "\n";
+        if (it != alpn_.end()) alpn_.erase(it);
+      }
+    }
+    for (const auto& [name, value] : req.headers) {
+      // The server's own notes about the link, not something the client sent.
+      if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+          name == "LOCAL_PORT") {
+        continue;
+      }
+      record += "header " + name + ": " + value + "\n";
+    }
+    Fields fields;
+    dispatch(req, res, fields);
+    for (const auto& [key, value] : fields) record += "field " + key + "=" + value + "\n";
+    record += "status " + std::to_string(res.status == -1 ? 200 : res.status) + "\n";
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen_[req.path] = record;
   };
   server_->Get(R"(.*)", handle);
   server_->Post(R"(.*)", handle);

@@ -13,6 +13,13 @@
 //   /_x/text/<percent-encoded>/... that text as the body
 //   /_x/echo/<any>/...             the request target (path and query)
 // "/_hits/<path>" answers how many requests <path> has had (query ignored).
+// "/_seen/<path>" answers what the last request for <path> carried, one
+// "<what> <value>" line each: method, target, version, alpn (https: the
+// protocols the client offered, or none), header (one per header), field
+// (the decoded sign-in fields in the order received, UTF-8) and status.
+// Every other POST is a sign-in, read strictly (sign_in_check.h): anything
+// the client would not send is answered 400 with the reason. A refresh
+// ("loginLog=0") of a generated list answers its next generation.
 // A request for an absolute URL (as a client sends it to a proxy) is
 // answered "proxied <url>" and goes nowhere else.
 //
@@ -53,6 +60,10 @@ class DevService {
   int Port() const { return port_; }
 
   int HitCount(const std::string& path) const;
+  // What "/_seen/<path>" answers; empty when <path> was never asked.
+  std::string Seen(const std::string& path) const;
+  // The TLS handshake's note of the protocols a connection offered.
+  void NoteAlpn(const void* connection, const std::string& offered);
 
  private:
   void Install();
@@ -65,6 +76,9 @@ class DevService {
   mutable std::mutex mutex_;
   std::map<std::string, int> hits_;
   std::map<std::string, int> flaky_;
+  std::map<std::string, std::string> seen_;
+  std::map<const void*, std::string> alpn_;
+  size_t refreshes_ = 0;  // refreshes answered so far
 };
 
 }  // namespace devservice

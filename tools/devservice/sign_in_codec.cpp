@@ -46,11 +46,32 @@ std::optional<std::string> RemoveKey(std::string_view s) {
   return out;
 }
 
-std::optional<std::string> DecodeBase64(std::string_view text) {
+// The client's Base64 puts CR LF after every 76 characters, also after a
+// full last line, but never after the padded group; line breaks anywhere
+// else mean a broken client.
+std::optional<std::string> StripLineBreaks(std::string_view text) {
+  constexpr size_t kLine = 76;
   std::string clean;
-  for (char c : text) {
-    if (c != '\r' && c != '\n') clean += c;
+  size_t count = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (count == kLine) {
+      if (text.substr(i, 2) != "\r\n" || clean.back() == '=') return std::nullopt;
+      i += 2;
+      count = 0;
+      continue;
+    }
+    if (text[i] == '\r' || text[i] == '\n') return std::nullopt;
+    clean += text[i++];
+    ++count;
   }
+  if (count == kLine && clean.back() != '=') return std::nullopt;
+  return clean;
+}
+
+std::optional<std::string> DecodeBase64(std::string_view text) {
+  auto stripped = StripLineBreaks(text);
+  if (!stripped) return std::nullopt;
+  const std::string& clean = *stripped;
   if (clean.empty() || clean.size() % 4) return std::nullopt;
   size_t eq = clean.find('=');
   if (eq != std::string::npos && eq < clean.size() - 2) return std::nullopt;

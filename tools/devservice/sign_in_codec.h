@@ -17,8 +17,9 @@ inline constexpr std::string_view kScrambleKey = "corvine_k";
 // characters are not where they belong.
 std::optional<std::string> Unscramble(std::string_view scrambled);
 
-// The plain request text of a whole form body, or nullopt when it is not a
-// well-formed sign-in body.
+// The plain request text (bytes as sent) of a whole form body, or nullopt
+// when it is not a well-formed sign-in body: the key characters in place,
+// and the Base64 text in lines of 76 characters, each ended by CR LF.
 std::optional<std::string> DecodeSignInBody(std::string_view body);
 
 // "a=1;b=2" -> {a:1, b:2}; a field without "=" is kept with an empty value.
