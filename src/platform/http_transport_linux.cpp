@@ -27,7 +27,7 @@ bool Fail(uint32_t error) {
 }
 
 std::mutex g_caMutex;
-std::string g_caBundle;
+std::string& g_caBundle = *new std::string;
 
 enum class Kind { Session, Connection, Request };
 
@@ -87,7 +87,7 @@ struct Request : Object {
 
 // Live handles, so that a stale or foreign number is refused, not followed.
 std::mutex g_handlesMutex;
-std::unordered_map<HttpHandle, Object*> g_handles;
+std::unordered_map<HttpHandle, Object*>& g_handles = *new std::unordered_map<HttpHandle, Object*>;
 
 HttpHandle Register(Object* o) {
   std::lock_guard<std::mutex> lock(g_handlesMutex);
@@ -621,7 +621,7 @@ class CurlTransport final : public HttpTransport {
 }  // namespace
 
 HttpTransport& SystemHttpTransport() {
-  static CurlTransport transport;
+  static CurlTransport& transport = *new CurlTransport;
   return transport;
 }
 

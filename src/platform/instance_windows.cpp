@@ -11,7 +11,7 @@ std::mutex& Guard() {
 }
 
 std::unique_ptr<InstanceWindows>& Slot() {
-  static std::unique_ptr<InstanceWindows> impl;
+  static std::unique_ptr<InstanceWindows>& impl = *new std::unique_ptr<InstanceWindows>;
   return impl;
 }
 

@@ -16,7 +16,7 @@ std::mutex& LogLock() {
 // The file ResetLog started; empty while no log has been started (e.g. the
 // config folder could not be created), so nothing is written then.
 std::string& StartedFile() {
-  static std::string file;
+  static std::string& file = *new std::string;
   return file;
 }
 }  // namespace

@@ -13,7 +13,7 @@ std::mutex& BackendLock() {
 }
 
 std::unique_ptr<Backend>& Slot() {
-  static std::unique_ptr<Backend> backend;
+  static std::unique_ptr<Backend>& backend = *new std::unique_ptr<Backend>;
   return backend;
 }
 

@@ -13,7 +13,8 @@ std::mutex& RegistryLock() {
 }
 
 std::vector<std::pair<WindowWnd*, std::thread::id>>& Registry() {
-  static std::vector<std::pair<WindowWnd*, std::thread::id>> r;
+  static std::vector<std::pair<WindowWnd*, std::thread::id>>& r =
+      *new std::vector<std::pair<WindowWnd*, std::thread::id>>;
   return r;
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 std::mutex g_lock;
-std::map<int, Connector*> g_connectors;
+std::map<int, Connector*>& g_connectors = *new std::map<int, Connector*>;
 
 }  // namespace
 
