@@ -6,7 +6,7 @@ namespace platform {
 namespace {
 
 std::mutex& Guard() {
-  static std::mutex m;
+  static std::mutex& m = *new std::mutex;
   return m;
 }
 

@@ -13,11 +13,12 @@
 // the paths, the language table, the connector registry and its connectors,
 // the UI library's tables - is made once and never destroyed: a
 // function-local `static T& x = *new T;`, or a namespace-scope reference made
-// the same way when nothing uses it before main. Objects without a destructor
-// (std::mutex, atomics, pointers, numbers) need nothing. No static destructor
-// and no ReleaseGlobals step frees such an object; the end of the process
-// takes them. The settings store alone is saved by its destructor after main:
-// workers never read it (they get their request made on the UI thread).
+// the same way when nothing uses it before main. Locks too: a std::mutex has
+// a destructor with the Windows toolchain. Only atomics, pointers and numbers
+// need nothing. No static destructor and no ReleaseGlobals step frees such
+// an object; the end of the process takes them. The settings store alone is
+// saved by its destructor after main: workers never read it (they get their
+// request made on the UI thread).
 #include <functional>
 #include <vector>
 

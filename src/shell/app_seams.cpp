@@ -1,13 +1,7 @@
 // The seams of the start-up sequence, apart from VolanMain so that tests of
 // them do not carry the process-wide settings store.
-#include <mutex>
-#include <type_traits>
-
 #include "platform/instance_windows.h"
 #include "shell/app.h"
-
-// Process-wide locks stay plain objects: nothing of theirs runs at exit.
-static_assert(std::is_trivially_destructible_v<std::mutex>);
 
 AppHooks& AppSeams() {
   static AppHooks& hooks = *new AppHooks;

@@ -9,7 +9,7 @@
 namespace {
 // One lock for every writer in the process.
 std::mutex& LogLock() {
-  static std::mutex m;
+  static std::mutex& m = *new std::mutex;
   return m;
 }
 

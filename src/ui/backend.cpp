@@ -8,7 +8,7 @@ namespace ui {
 namespace {
 
 std::mutex& BackendLock() {
-  static std::mutex m;
+  static std::mutex& m = *new std::mutex;
   return m;
 }
 

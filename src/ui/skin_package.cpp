@@ -40,7 +40,7 @@ std::optional<std::string> Load(const std::shared_ptr<const ZipReader>& zip,
   return std::nullopt;
 }
 
-std::mutex g_slotLock;
+std::mutex& g_slotLock = *new std::mutex;
 std::shared_ptr<const SkinPackage>& g_slot = *new std::shared_ptr<const SkinPackage>;
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex& g_lock = *new std::mutex;
 std::map<int, Connector*>& g_connectors = *new std::map<int, Connector*>;
 
 }  // namespace
