@@ -41,13 +41,13 @@ struct PairTable {
 };
 
 const PairTable& Pairs() {
-  static const PairTable table;
+  static const PairTable& table = *new PairTable;
   return table;
 }
 }  // namespace
 
 Endpoints& ServiceEndpoints() {
-  static Endpoints endpoints;
+  static Endpoints& endpoints = *new Endpoints;
   return endpoints;
 }
 

@@ -2,7 +2,9 @@
 // The service URLs: the [URL] section of config/version.ini (stored in a
 // scrambled form) and the URL state shared by the update check and sign-in.
 // Threads: filled on the UI thread at start-up (update check, sign-in window,
-// main window); signInUrl changes only in the sign-in server check.
+// main window); signInUrl changes only in the sign-in server check (on the
+// sign-in worker, before the main window exists) and is read by the main
+// window when it makes a refresh request.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +17,7 @@ struct Endpoints {
   std::string signInUrl = "127.0.0.10/login.php";
 };
 
-// The process-wide endpoint state.
+// The process-wide endpoint state; made on first use, never destroyed.
 Endpoints& ServiceEndpoints();
 
 // The built-in version file URL appended to the update check's list.

@@ -17,6 +17,15 @@ void WriteLoginUrl(const std::string& stored) {
 
 }  // namespace
 
+SignInRequest MakeSignInRequest() {
+  SignInRequest r;
+  r.body = SignInBody(SignInKind::SignIn, CurrentAccountFields());
+  r.progressText = GetLangText("str_loging");
+  // Only the name and password can carry such characters in practice.
+  if (!r.body) r.refusalText = GetLangText("illegal_username_pwd");
+  return r;
+}
+
 LoginClient::LoginClient() : loginUrlList(ServiceEndpoints().signInUrl) {}
 
 void LoginClient::Report(int newState, int event, const std::string& text) {
@@ -24,9 +33,16 @@ void LoginClient::Report(int newState, int event, const std::string& text) {
   Notify(event, text, 0, std::string());
 }
 
-void LoginClient::RunLogin() {
-  Report(STATE_CONNECTING, EV_LOGIN_PROGRESS, GetLangText("str_loging"));
-  CheckLoginUrls();
+void LoginClient::RunLogin(const SignInRequest& request) {
+  Report(STATE_CONNECTING, EV_LOGIN_PROGRESS, request.progressText);
+  if (request.body) {
+    CheckLoginUrls(*request.body);
+  } else {
+    replyText.clear();
+    serverMessage = request.refusalText;
+    result = 2;
+    WriteLog("登录请求含有GBK无法表示的字符,未发送");
+  }
   if (result == 3) {
     Report(STATE_CONNECTED, EV_LOGIN_OK, std::string());
   } else {
@@ -34,7 +50,7 @@ void LoginClient::RunLogin() {
   }
 }
 
-void LoginClient::CheckLoginUrls() {
+void LoginClient::CheckLoginUrls(const std::string& body) {
   // Each attempt starts clean: a message of an earlier attempt is no answer.
   replyText.clear();
   serverMessage.clear();
@@ -47,7 +63,7 @@ void LoginClient::CheckLoginUrls() {
   std::string writeBack;
   if (!ep.remoteLoginUrl.empty() && ep.remoteLoginUrl != ep.localLoginUrl) {
     writeBack = ep.remoteLoginUrlStored;
-    if (TryLoginUrls(ep.remoteLoginUrl) == 0) {
+    if (TryLoginUrls(ep.remoteLoginUrl, body) == 0) {
       result = 3;
       WriteLoginUrl(writeBack);
       return;
@@ -58,7 +74,7 @@ void LoginClient::CheckLoginUrls() {
     result = 2;
     return;
   }
-  if (TryLoginUrls(ep.localLoginUrl) == 0) {
+  if (TryLoginUrls(ep.localLoginUrl, body) == 0) {
     writeBack = ep.localLoginUrlStored;
     result = 3;
   } else {
@@ -68,8 +84,7 @@ void LoginClient::CheckLoginUrls() {
   if (!writeBack.empty()) WriteLoginUrl(writeBack);
 }
 
-int LoginClient::TryLoginUrls(const std::string& list) {
-  const std::string body = SignInBody(SignInKind::SignIn);
+int LoginClient::TryLoginUrls(const std::string& list, const std::string& body) {
   int ret = 1;
   bool lastHadBar = false;
   std::string lastMessage;
@@ -114,6 +129,6 @@ int LoginClient::TryLoginUrls(const std::string& list) {
 }
 
 LoginClient& TheLoginClient() {
-  static LoginClient* client = new LoginClient;
-  return *client;
+  static LoginClient& client = *new LoginClient;
+  return client;
 }

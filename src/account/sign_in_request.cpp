@@ -29,7 +29,7 @@ std::string SignInText(SignInKind kind, std::string_view name, std::string_view 
     case SignInKind::Token:
       break;
   }
-  return platform::Utf8ToAnsi(text);
+  return text;
 }
 
 std::string ScrambleRequest(std::string_view base64, std::string_view key) {
@@ -54,18 +54,30 @@ std::string ScrambleRequest(std::string_view base64, std::string_view key) {
   return out;
 }
 
-std::string EncodeSignInText(const std::string& ansiText) {
+std::string EncodeSignInText(const std::string& bytes) {
   Base64 codec;
-  return ScrambleRequest(codec.Encode(ansiText), kScrambleKey);
+  return ScrambleRequest(codec.Encode(bytes), kScrambleKey);
 }
 
-std::string SignInBody(SignInKind kind) {
-  SettingStore& s = Settings();
-  std::string text = SignInText(kind, s.Username(), s.Password(), CurrentLanguage(), s.Source());
-  return kSignInBodyPrefix + EncodeSignInText(text);
+std::optional<std::string> EncodeRequestText(std::string_view utf8Text) {
+  std::optional<std::string> gbk = platform::Utf8ToGbk(utf8Text);
+  if (!gbk) return std::nullopt;
+  return EncodeSignInText(*gbk);
 }
 
-std::string AccountToken() {
+AccountFields CurrentAccountFields() {
   SettingStore& s = Settings();
-  return EncodeSignInText(SignInText(SignInKind::Token, s.Username(), s.Password(), {}, {}));
+  return {s.Username(), s.Password(), CurrentLanguage(), s.Source()};
+}
+
+std::optional<std::string> SignInBody(SignInKind kind, const AccountFields& a) {
+  std::optional<std::string> p =
+      EncodeRequestText(SignInText(kind, a.name, a.password, a.language, a.source));
+  if (!p) return std::nullopt;
+  return kSignInBodyPrefix + *p;
+}
+
+std::optional<std::string> AccountToken() {
+  const AccountFields a = CurrentAccountFields();
+  return EncodeRequestText(SignInText(SignInKind::Token, a.name, a.password, {}, {}));
 }

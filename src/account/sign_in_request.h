@@ -1,8 +1,12 @@
 #pragma once
-// The sign-in request: a key=value text, Base64, scrambled with a key the
-// service shares. Pure functions, any thread; the *Body/Token helpers read
-// the settings store and the current language (the sign-in worker reads
-// them while the UI thread leaves them alone).
+// The sign-in request: a key=value text in GBK, Base64, scrambled with a key
+// the service shares. GBK on every system: it is what the service reads, and
+// the bytes of a name must not depend on the machine that sends them.
+//
+// Threads: the pure functions run anywhere. CurrentAccountFields and
+// AccountToken read the settings store and the language, so they run on the
+// UI thread; a worker gets the finished body and never reads settings.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +20,7 @@ enum class SignInKind {
   Token,    // the web-page token
 };
 
-// The plain request text in the ANSI code page. Values go in as they are.
+// The plain request text (UTF-8). Values go in as they are.
 std::string SignInText(SignInKind kind, std::string_view name, std::string_view password,
                        std::string_view language, std::string_view source);
 
@@ -24,12 +28,26 @@ std::string SignInText(SignInKind kind, std::string_view name, std::string_view 
 // characters of `base64`, then spells every "=" as "LGLGL".
 std::string ScrambleRequest(std::string_view base64, std::string_view key);
 
-// Base64 of the text, scrambled with kScrambleKey.
-std::string EncodeSignInText(const std::string& ansiText);
+// Base64 of the bytes, scrambled with kScrambleKey.
+std::string EncodeSignInText(const std::string& bytes);
 
-// The POST body of a sign-in or refresh for the current account.
-std::string SignInBody(SignInKind kind);
+// The text in GBK, Base64, scrambled; nullopt when the text holds a
+// character GBK cannot write (it is refused, never sent as "?" or in
+// another encoding).
+std::optional<std::string> EncodeRequestText(std::string_view utf8Text);
 
-// The scrambled "username=..;password=.." the main window appends to page
-// URLs after "&p=".
-std::string AccountToken();
+// What a request is made of.
+struct AccountFields {
+  std::string name, password, language, source;
+};
+
+// UI thread: the current account (settings "username", "password",
+// "source") and language code.
+AccountFields CurrentAccountFields();
+
+// The POST body of a sign-in or refresh; nullopt as for EncodeRequestText.
+std::optional<std::string> SignInBody(SignInKind kind, const AccountFields& account);
+
+// UI thread: the scrambled "username=..;password=.." the main window appends
+// to page URLs after "&p="; nullopt as for EncodeRequestText.
+std::optional<std::string> AccountToken();

@@ -10,10 +10,10 @@ namespace {
 thread_local uint32_t t_lastError = 0;
 
 std::mutex g_handlesMutex;
-std::unordered_map<HttpHandle, Object*> g_handles;
+std::unordered_map<HttpHandle, Object*>& g_handles = *new std::unordered_map<HttpHandle, Object*>;
 
 std::mutex g_caMutex;
-std::string g_caBundle;
+std::string& g_caBundle = *new std::string;
 
 }  // namespace
 

@@ -202,7 +202,7 @@ class CurlTransport final : public HttpTransport {
 }  // namespace
 
 HttpTransport& SystemHttpTransport() {
-  static CurlTransport transport;
+  static CurlTransport& transport = *new CurlTransport;
   return transport;
 }
 

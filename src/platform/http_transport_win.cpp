@@ -175,7 +175,7 @@ class WinHttpTransport final : public HttpTransport {
 }  // namespace
 
 HttpTransport& SystemHttpTransport() {
-  static WinHttpTransport transport;
+  static WinHttpTransport& transport = *new WinHttpTransport;
   return transport;
 }
 

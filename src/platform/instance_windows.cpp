@@ -6,12 +6,12 @@ namespace platform {
 namespace {
 
 std::mutex& Guard() {
-  static std::mutex m;
+  static std::mutex& m = *new std::mutex;
   return m;
 }
 
 std::unique_ptr<InstanceWindows>& Slot() {
-  static std::unique_ptr<InstanceWindows> impl;
+  static std::unique_ptr<InstanceWindows>& impl = *new std::unique_ptr<InstanceWindows>;
   return impl;
 }
 

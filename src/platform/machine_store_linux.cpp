@@ -12,7 +12,7 @@ namespace platform {
 namespace {
 
 std::mutex g_lock;
-std::string g_file = "/var/lib/volan/machine.ini";
+std::string& g_file = *new std::string("/var/lib/volan/machine.ini");
 
 std::string File() {
   std::lock_guard<std::mutex> lock(g_lock);

@@ -44,13 +44,13 @@ std::optional<std::string> UnprotectSecret(std::string_view stored, bool* keyrin
 bool LooksProtected(std::string_view stored) {
   // A DPAPI blob starts with its version (1) and the provider's GUID; take
   // them from a blob made here (wine's provider differs from Windows').
-  static const std::string header = [] {
+  static const std::string& header = *new std::string([] {
     std::optional<std::string> sample = ProtectSecret("x", {});
     if (sample && sample->size() >= 20) return sample->substr(0, 20);
     return std::string("\x01\x00\x00\x00\xD0\x8C\x9D\xDF\x01\x15\xD1\x11\x8C\x7A\x00\xC0"
                        "\x4F\xC2\x97\xEB",
                        20);
-  }();
+  }());
   return stored.size() > header.size() && stored.substr(0, header.size()) == header;
 }
 

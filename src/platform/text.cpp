@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include "platform/text_gbk.h"
+
 #include <utf8cpp/utf8.h>
 
 #include <iterator>
@@ -30,5 +32,16 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
   }
   return out;
 }
+
+std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
+  if (!utf8::is_valid(utf8.begin(), utf8.end())) return std::nullopt;
+  const std::u16string wide = Utf8ToUtf16(utf8);
+  for (char16_t c : wide) {
+    if (c >= 0xE000 && c <= 0xF8FF) return std::nullopt;
+  }
+  return gbk::FromUtf16(wide);
+}
+
+std::string GbkToUtf8(std::string_view bytes) { return Utf16ToUtf8(gbk::ToUtf16(bytes)); }
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::mutex g_startLock;
+std::mutex& g_startLock = *new std::mutex;
 thread_local int t_lastError = 0;
 constexpr int kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND and ENOENT alike
 

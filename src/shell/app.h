@@ -5,6 +5,20 @@
 // code that owns them (the entry point installs them in AppSeams() before
 // calling VolanMain); a seam left empty is skipped, so the program starts,
 // prepares its folders, language and log, and ends cleanly without them.
+//
+// Process-wide objects and the exit. Worker threads are detached and may
+// still run while the exit path runs (a sign-in, a refresh, a connect, a
+// probe). So every process-wide object a worker can touch - the HTTP handle
+// table and CA bundle, the endpoint state, the sign-in client, the log and
+// the paths, the language table, the connector registry and its connectors,
+// the UI library's tables - is made once and never destroyed: a
+// function-local `static T& x = *new T;`, or a namespace-scope reference made
+// the same way when nothing uses it before main. Locks too: a std::mutex has
+// a destructor with the Windows toolchain. Only atomics, pointers and numbers
+// need nothing. No static destructor and no ReleaseGlobals step frees such
+// an object; the end of the process takes them. The settings store alone is
+// saved by its destructor after main: workers never read it (they get their
+// request made on the UI thread).
 #include <functional>
 #include <vector>
 
@@ -24,7 +38,8 @@ struct AppHooks {
   std::function<bool()> openFirstWindow;
   // Run the UI message loop until the quit message.
   std::function<void()> runMessageLoop;
-  // ReleaseGlobals, in order: connectors, sign-in client, update checker.
+  // ReleaseGlobals' steps, in order. None may free or invalidate what a
+  // worker may still use (see above).
   std::vector<std::function<void()>> releaseGlobals;
 };
 
@@ -36,7 +51,8 @@ AppHooks& AppSeams();
 // is open nothing is shown.
 void BringOtherInstanceForward(platform::InstanceWindows& windows);
 
-// Releases the long-lived service objects after the message loop.
+// The exit steps after the message loop. It frees nothing a worker may
+// still use: the service objects live until the process ends.
 void ReleaseGlobals();
 
 // Runs the whole program; always returns 0.

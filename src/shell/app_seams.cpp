@@ -4,7 +4,7 @@
 #include "shell/app.h"
 
 AppHooks& AppSeams() {
-  static AppHooks hooks;
+  static AppHooks& hooks = *new AppHooks;
   return hooks;
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 std::string& ProxyStore() {
-  static std::string proxy;
+  static std::string& proxy = *new std::string;
   return proxy;
 }
 }  // namespace

@@ -20,7 +20,7 @@ struct LanguageState {
 };
 
 LanguageState& State() {
-  static LanguageState s;
+  static LanguageState& s = *new LanguageState;
   return s;
 }
 

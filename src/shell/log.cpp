@@ -9,14 +9,14 @@
 namespace {
 // One lock for every writer in the process.
 std::mutex& LogLock() {
-  static std::mutex m;
+  static std::mutex& m = *new std::mutex;
   return m;
 }
 
 // The file ResetLog started; empty while no log has been started (e.g. the
 // config folder could not be created), so nothing is written then.
 std::string& StartedFile() {
-  static std::string file;
+  static std::string& file = *new std::string;
   return file;
 }
 }  // namespace

@@ -4,7 +4,6 @@
 #include "routing/ipsec_policy.h"
 #include "shell/app.h"
 #include "ui/skin_package.h"
-#include "vpn/connector_registry.h"
 
 int main() {
   // The windows, UI library and service objects install their seams in
@@ -17,6 +16,8 @@ int main() {
     std::string error;
     ui::InstallSkin(&error);
   };
-  hooks.releaseGlobals.push_back(DestroyConnectors);
+  // The connectors, the sign-in client and the update checker are not
+  // released: a connect, sign-in or check thread may outlive the loop, so
+  // they live until the process ends.
   return VolanMain();
 }

@@ -8,12 +8,12 @@ namespace ui {
 namespace {
 
 std::mutex& BackendLock() {
-  static std::mutex m;
+  static std::mutex& m = *new std::mutex;
   return m;
 }
 
 std::unique_ptr<Backend>& Slot() {
-  static std::unique_ptr<Backend> backend;
+  static std::unique_ptr<Backend>& backend = *new std::unique_ptr<Backend>;
   return backend;
 }
 

@@ -11,7 +11,7 @@
 namespace ui {
 
 const std::string& EmptyText() {
-  static const std::string empty;
+  static const std::string& empty = *new std::string;
   return empty;
 }
 

@@ -22,7 +22,7 @@ constexpr size_t kMaxLayoutBytes = 4u << 20;
 constexpr int kMaxDepth = 200;
 
 ResourceLoader& LoaderSlot() {
-  static ResourceLoader loader;
+  static ResourceLoader& loader = *new ResourceLoader;
   return loader;
 }
 

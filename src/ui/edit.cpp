@@ -175,7 +175,7 @@ bool Edit::DoEvent(UIEvent& event) {
 void Edit::PaintText(Canvas& canvas) {
   const std::string shown = GetDisplayText();
   if (shown.empty()) return;
-  static const FontSpec kDefault;
+  static const FontSpec& kDefault = *new FontSpec;
   const FontSpec& font = manager_ ? manager_->GetFont(font_) : kDefault;
   canvas.DrawString(pos_.Deflate(GetTextPadding()), shown, font, CurrentTextColor(), align_);
 }

@@ -64,7 +64,7 @@ Color Label::CurrentTextColor() const {
 void Label::PaintText(Canvas& canvas) {
   const std::string& text = GetText();
   if (text.empty()) return;
-  static const FontSpec kDefault;
+  static const FontSpec& kDefault = *new FontSpec;
   const FontSpec& font = manager_ ? manager_->GetFont(font_) : kDefault;
   canvas.DrawString(pos_.Deflate(GetTextPadding()), text, font, CurrentTextColor(), align_);
 }

@@ -40,8 +40,8 @@ std::optional<std::string> Load(const std::shared_ptr<const ZipReader>& zip,
   return std::nullopt;
 }
 
-std::mutex g_slotLock;
-std::shared_ptr<const SkinPackage> g_slot;
+std::mutex& g_slotLock = *new std::mutex;
+std::shared_ptr<const SkinPackage>& g_slot = *new std::shared_ptr<const SkinPackage>;
 
 }  // namespace
 
@@ -132,7 +132,7 @@ void SetSkinPackage(std::shared_ptr<const SkinPackage> skin) {
 }
 
 std::shared_ptr<const SkinPackage> CurrentSkin() {
-  static const auto empty = std::make_shared<const SkinPackage>();
+  static const auto& empty = *new std::shared_ptr<const SkinPackage>(std::make_shared<const SkinPackage>());
   std::lock_guard<std::mutex> hold(g_slotLock);
   return g_slot ? g_slot : empty;
 }

@@ -8,12 +8,13 @@ namespace ui {
 namespace {
 
 std::mutex& RegistryLock() {
-  static std::mutex m;
+  static std::mutex& m = *new std::mutex;
   return m;
 }
 
 std::vector<std::pair<WindowWnd*, std::thread::id>>& Registry() {
-  static std::vector<std::pair<WindowWnd*, std::thread::id>> r;
+  static std::vector<std::pair<WindowWnd*, std::thread::id>>& r =
+      *new std::vector<std::pair<WindowWnd*, std::thread::id>>;
   return r;
 }
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-std::mutex g_lock;
-std::map<int, Connector*> g_connectors;
+std::mutex& g_lock = *new std::mutex;
+std::map<int, Connector*>& g_connectors = *new std::map<int, Connector*>;
 
 }  // namespace
 

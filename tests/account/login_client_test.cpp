@@ -2,11 +2,13 @@
 // refusals, notifications, the write-back to version.ini, the refresh.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "account/endpoints.h"
 #include "account/login_client.h"
 #include "account/relogin.h"
+#include "account/sign_in_request.h"
 #include "http/live_service.h"
 #include "http/test_dir.h"
 #include "platform/http_transport.h"
@@ -49,6 +51,8 @@ class SignIn : public ::testing::Test {
     platform::IniWriteString(VersionIni(), "URL", "loginURL", std::string("old"));
   }
   static std::string Url(const std::string& path) { return LiveHost() + path; }
+  // The sign-in body the window would make now.
+  static std::string Body() { return *SignInBody(SignInKind::SignIn, CurrentAccountFields()); }
   // A path of its own per test run, so that hit counts start at zero.
   std::string Fresh(const std::string& name) {
     static int n = 0;
@@ -76,7 +80,7 @@ TEST_F(SignIn, AcceptedReplyNotifiesAndWritesTheUrlBack) {
   LoginClient client;
   Recorder rec;
   client.Attach(&rec);
-  client.RunLogin();
+  client.RunLogin(MakeSignInRequest());
   EXPECT_EQ(client.result, 3);
   EXPECT_EQ(client.replyText, kAccepted);
   EXPECT_EQ(client.serverMessage, "");
@@ -102,7 +106,7 @@ TEST_F(SignIn, SecondUrlAcceptsAfterTheFirstFailsInTransport) {
   const std::string good = Url(Fresh("second"));
   SetLocal(dead + ";" + good);
   LoginClient client;
-  client.CheckLoginUrls();
+  client.CheckLoginUrls(Body());
   EXPECT_EQ(client.result, 3);
   EXPECT_EQ(ServiceEndpoints().signInUrl, good);
   EXPECT_NE(dir.Log().find("登录服务器 " + dead + "\n发送http请求失败\n"), std::string::npos);
@@ -128,7 +132,7 @@ TEST_F(SignIn, RefusalStopsAtOnceWithTheServiceMessage) {
     LoginClient client;
     Recorder rec;
     client.Attach(&rec);
-    client.RunLogin();
+    client.RunLogin(MakeSignInRequest());
     EXPECT_EQ(client.result, 2);
     EXPECT_EQ(client.serverMessage, c.message);
     EXPECT_EQ(client.replyText, std::string("no|") + c.message);
@@ -146,8 +150,8 @@ TEST_F(SignIn, RepliesWithoutBarFromEveryUrlFailWithoutMessage) {
   SetLocal(Url("/_x/text/hello/1") + ";" + Url("/_x/status/500/2") + ";" + Url("/_x/bytes/0/3"));
   LoginClient client;
   client.serverMessage = "stale";
-  EXPECT_NE(client.TryLoginUrls(ServiceEndpoints().localLoginUrl), 0);
-  client.CheckLoginUrls();
+  EXPECT_NE(client.TryLoginUrls(ServiceEndpoints().localLoginUrl, Body()), 0);
+  client.CheckLoginUrls(Body());
   EXPECT_EQ(client.result, 2);
   EXPECT_EQ(client.serverMessage, "");
   EXPECT_EQ(client.replyText, "");
@@ -156,9 +160,9 @@ TEST_F(SignIn, RepliesWithoutBarFromEveryUrlFailWithoutMessage) {
 TEST_F(SignIn, TryReturnsTheLastTransportResult) {
   const std::string dead = "127.0.0.1:" + std::to_string(ClosedPort()) + "/login.php";
   LoginClient client;
-  EXPECT_EQ(client.TryLoginUrls(Url("/_x/text/hello/1") + ";" + dead), 1007);
-  EXPECT_EQ(client.TryLoginUrls(dead + ";" + Url("/_x/text/hello/1")), 1);
-  EXPECT_EQ(client.TryLoginUrls(std::string(1100, 'h')), 1010);
+  EXPECT_EQ(client.TryLoginUrls(Url("/_x/text/hello/1") + ";" + dead, Body()), 1007);
+  EXPECT_EQ(client.TryLoginUrls(dead + ";" + Url("/_x/text/hello/1"), Body()), 1);
+  EXPECT_EQ(client.TryLoginUrls(std::string(1100, 'h'), Body()), 1010);
 }
 
 TEST_F(SignIn, RemoteAndLocalChoice) {
@@ -169,7 +173,7 @@ TEST_F(SignIn, RemoteAndLocalChoice) {
     SetLocal(Url(same));
     SetRemote(Url(same));
     LoginClient client;
-    client.CheckLoginUrls();
+    client.CheckLoginUrls(Body());
     EXPECT_EQ(client.result, 2);
     EXPECT_EQ(HitCount(same), 1);
     Settings().SetPassword(kPassword);
@@ -180,7 +184,7 @@ TEST_F(SignIn, RemoteAndLocalChoice) {
     SetRemote(Url(remote));
     SetLocal(Url(local));
     LoginClient client;
-    client.CheckLoginUrls();
+    client.CheckLoginUrls(Body());
     EXPECT_EQ(client.result, 3);
     EXPECT_EQ(HitCount(local), 0);
     EXPECT_EQ(ServiceEndpoints().signInUrl, Url(remote));
@@ -192,7 +196,7 @@ TEST_F(SignIn, RemoteAndLocalChoice) {
     SetRemote("127.0.0.1:" + std::to_string(ClosedPort()) + "/login.php");
     SetLocal(Url(local));
     LoginClient client;
-    client.CheckLoginUrls();
+    client.CheckLoginUrls(Body());
     EXPECT_EQ(client.result, 3);
     EXPECT_EQ(StoredLoginUrl(), ServiceEndpoints().localLoginUrlStored);
   }
@@ -201,7 +205,7 @@ TEST_F(SignIn, RemoteAndLocalChoice) {
     SetRemote(Url("/_x/text/x/r"));
     SetLocal(Url("/_x/text/x/l"));
     LoginClient client;
-    client.CheckLoginUrls();
+    client.CheckLoginUrls(Body());
     EXPECT_EQ(client.result, 2);
     EXPECT_EQ(StoredLoginUrl(), ServiceEndpoints().remoteLoginUrlStored);
   }
@@ -224,7 +228,7 @@ TEST_F(SignIn, MissingUrlsAreLoggedFailures) {
     LoginClient client;
     Recorder rec;
     client.Attach(&rec);
-    client.RunLogin();
+    client.RunLogin(MakeSignInRequest());
     EXPECT_EQ(client.result, 2);
     EXPECT_NE(dir.Log().find(c.line), std::string::npos) << dir.Log();
     ASSERT_EQ(rec.heard.size(), 2u);
@@ -235,19 +239,67 @@ TEST_F(SignIn, MissingUrlsAreLoggedFailures) {
 }
 
 TEST_F(SignIn, RefreshHandsOnlyAcceptedRepliesToTheMainWindow) {
-  std::vector<std::string> received;
-  SetNodesReadyTarget([&](const std::string& reply) { received.push_back(reply); });
+  int posted = 0;
+  NodesReadyTarget target([&] { return ++posted, true; });
+  SetNodesReadyTarget(&target);
   ServiceEndpoints().signInUrl = Url(Fresh("refresh"));
-  Relogin();
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0], kAccepted);
+  Relogin(*MakeRefreshRequest());
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(target.Take(), std::optional<std::string>(kAccepted));
+  EXPECT_EQ(target.Take(), std::nullopt);
   Settings().SetPassword("nope");
-  Relogin();
+  Relogin(*MakeRefreshRequest());
   ServiceEndpoints().signInUrl = "127.0.0.1:" + std::to_string(ClosedPort()) + "/login.php";
-  Relogin();
-  EXPECT_EQ(received.size(), 1u);
+  Relogin(*MakeRefreshRequest());
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(target.Take(), std::nullopt);
   SetNodesReadyTarget(nullptr);
   EXPECT_EQ(WM_NODES_READY, 1026u);
+}
+
+// The settings window may change the account while a request is under
+// way: the worker sends what the window made, and never reads the store.
+TEST_F(SignIn, WorkersSendTheRequestTheWindowMade) {
+  SetLocal(Url(Fresh("made")));
+  ServiceEndpoints().signInUrl = Url(Fresh("made"));
+  const SignInRequest signIn = MakeSignInRequest();
+  const std::optional<RefreshRequest> refresh = MakeRefreshRequest();
+  ASSERT_TRUE(refresh.has_value());
+  Settings().SetUsername("bob");
+  Settings().SetPassword("nope");
+  ServiceEndpoints().signInUrl = "127.0.0.1:" + std::to_string(ClosedPort()) + "/login.php";
+
+  LoginClient client;
+  client.RunLogin(signIn);
+  EXPECT_EQ(client.result, 3);
+  int posted = 0;
+  NodesReadyTarget target([&] { return ++posted, true; });
+  SetNodesReadyTarget(&target);
+  Relogin(*refresh);
+  SetNodesReadyTarget(nullptr);
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(target.Take(), std::optional<std::string>(kAccepted));
+}
+
+// A name GBK cannot write is refused before any traffic, with a text the
+// window can show; the refresh and the page token are not made either.
+TEST_F(SignIn, AccountTextWithoutGbkFormIsRefused) {
+  const std::string url = Fresh("hangul");
+  SetLocal(Url(url));
+  Settings().SetUsername("\xEA\xB9\x80" "alice");
+  LoginClient client;
+  Recorder rec;
+  client.Attach(&rec);
+  client.RunLogin(MakeSignInRequest());
+  EXPECT_EQ(client.result, 2);
+  EXPECT_EQ(HitCount(url), 0);
+  ASSERT_EQ(rec.heard.size(), 2u);
+  EXPECT_EQ(rec.heard[1].event, EV_LOGIN_FAILED);
+  EXPECT_EQ(rec.heard[1].text, GetLangText("illegal_username_pwd"));
+  EXPECT_EQ(client.serverMessage, GetLangText("illegal_username_pwd"));
+  EXPECT_NE(dir.Log().find("登录请求含有GBK无法表示的字符,未发送\n"), std::string::npos);
+  EXPECT_FALSE(MakeRefreshRequest().has_value());
+  EXPECT_FALSE(AccountToken().has_value());
 }
 
 TEST_F(SignIn, OverHttpsWithTheTestAuthority) {
@@ -257,7 +309,7 @@ TEST_F(SignIn, OverHttpsWithTheTestAuthority) {
   const std::string url = "https://localhost:" + std::to_string(Live().tlsPort) + "/login.php";
   SetLocal(url);
   LoginClient client;
-  client.CheckLoginUrls();
+  client.CheckLoginUrls(Body());
   platform::UseCaBundleFile("");
   EXPECT_EQ(client.result, 3);
   EXPECT_EQ(client.replyText, kAccepted);

@@ -48,9 +48,10 @@ TEST(SignInCodec, ServiceRefusesMangledBodies) {
 TEST(SignInCodec, AccountTokenCarriesNameAndPasswordOnly) {
   Settings().SetUsername("alice");
   Settings().SetPassword("s3cret+/=pw");
-  const std::string token = AccountToken();
-  EXPECT_EQ(token.find('='), std::string::npos);  // fit for "&p=" in a page URL
-  auto back = devservice::DecodeSignInBody(kSignInBodyPrefix + token);
+  const std::optional<std::string> token = AccountToken();
+  ASSERT_TRUE(token.has_value());
+  EXPECT_EQ(token->find('='), std::string::npos);  // fit for "&p=" in a page URL
+  auto back = devservice::DecodeSignInBody(kSignInBodyPrefix + *token);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(*back, "username=alice;password=s3cret+/=pw");
 }

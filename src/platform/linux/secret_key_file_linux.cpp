@@ -16,7 +16,12 @@ namespace platform::linux_secret {
 namespace {
 
 std::mutex g_mutex;
-std::string g_override;
+// Used by the settings store before main and at its save after main, so it
+// is made on first use and never destroyed.
+std::string& Override() {
+  static std::string& path = *new std::string;
+  return path;
+}
 
 std::string HomeDir() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -91,7 +96,7 @@ std::optional<Key> CreateKeyFile(const std::string& path) {
 std::string KeyFilePath() {
   {
     std::lock_guard<std::mutex> hold(g_mutex);
-    if (!g_override.empty()) return g_override;
+    if (!Override().empty()) return Override();
   }
   if (const char* env = std::getenv("VOLAN_SECRET_KEY_FILE"); env && *env) return env;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
@@ -104,7 +109,7 @@ std::string KeyFilePath() {
 
 void SetKeyFileOverride(std::string_view path) {
   std::lock_guard<std::mutex> hold(g_mutex);
-  g_override = std::string(path);
+  Override() = std::string(path);
 }
 
 std::optional<Key> LoadKey(bool create) {
