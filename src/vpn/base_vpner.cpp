@@ -1,8 +1,5 @@
 #include "vpn/base_vpner.h"
 
-#include <system_error>
-#include <thread>
-
 #include "routing/route_table.h"
 #include "shell/log.h"
 
@@ -12,23 +9,19 @@ BaseVpner::BaseVpner() { s_pInstance = this; }
 
 BaseVpner::~BaseVpner() { s_pInstance = nullptr; }
 
-void BaseVpner::Destroy() { delete this; }
+void BaseVpner::Destroy() {
+  Shutdown();
+  delete this;
+}
 
 void BaseVpner::Connect() {
   WriteLog("开始连接线程ConnectThread");
-  try {
-    std::thread(&BaseVpner::ConnectThread).detach();
-  } catch (const std::system_error&) {
-    WriteLog("开启ConnectThread线程失败");
-  }
+  if (!StartWorker([] { ConnectThread(); })) WriteLog("开启ConnectThread线程失败");
 }
 
 void BaseVpner::Disconnect() {
-  try {
-    std::thread(&BaseVpner::DisconnectThread).detach();
-  } catch (const std::system_error&) {
-    // Not reported: the connection simply stays.
-  }
+  // A failure to start is not reported: the connection simply stays.
+  StartWorker([] { DisconnectThread(); });
 }
 
 int BaseVpner::ConnectThread() {
