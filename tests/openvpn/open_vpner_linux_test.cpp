@@ -1,7 +1,8 @@
 // The OpenVPN connector with the Linux host, against a stand-in "openvpn"
 // in the program's OpenVPN folder (the Linux host prefers one there): the
-// prompts through a terminal, and the stop that has to escalate from SIGTERM
-// to SIGKILL because the stand-in ignores SIGTERM.
+// credentials through the file the command line names (a pipe), and the stop
+// that has to escalate from SIGTERM to SIGKILL because the stand-in ignores
+// SIGTERM.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,22 +27,25 @@ using std::chrono::seconds;
 
 
 
-// Asks like OpenVPN (prompts on standard error, the password with the echo
-// off) and, like OpenVPN at a prompt, takes no notice of SIGTERM.
-const char* const kStandIn = R"(#!/bin/sh
+// Reads the file given with --auth-user-pass as OpenVPN does (user name,
+// then password, one a line), says where it came from, and takes no notice
+// of SIGTERM. Without such a file it would have to prompt, and with no
+// terminal it fails the way OpenVPN does.
+const char* const kStandIn = R"SH(#!/bin/sh
 trap '' TERM
 echo "stand-in starting"
-printf 'Enter Auth Username:' >&2
-read -r user
-stty -echo
-printf 'Enter Auth Password:' >&2
-read -r pass
-stty echo
-echo "user=$user"
+auth=""
+while [ $# -gt 0 ]; do
+  if [ "$1" = "--auth-user-pass" ]; then auth="$2"; fi
+  shift
+done
+if [ -z "$auth" ]; then echo "ERROR: could not read Auth username from stdin"; exit 1; fi
+{ read -r user; read -r pass; } < "$auth"
+echo "user=$user from $auth ($(stat -L -c %F "$auth"))"
 if [ "$pass" != "pw-s3cret" ]; then echo "AUTH: Received control message: AUTH_FAILED"; exit 0; fi
 echo "Initialization Sequence Completed"
 exec sleep 100
-)";
+)SH";
 
 class LinuxHostTest : public ::testing::Test {
  protected:
@@ -71,7 +75,7 @@ class LinuxHostTest : public ::testing::Test {
   OpenVpner* vpner_ = nullptr;
 };
 
-TEST_F(LinuxHostTest, PromptsThroughTheTerminalAndStopEscalatesToKill) {
+TEST_F(LinuxHostTest, CredentialsThroughAPipeAndStopEscalatesToKill) {
   vpner_->Connect();
   ASSERT_TRUE(log_.WaitFor({3, 4, "str_connect_ok"}, seconds(20))) << Read("openvpn.log");
   const auto asked = std::chrono::steady_clock::now();
@@ -83,11 +87,12 @@ TEST_F(LinuxHostTest, PromptsThroughTheTerminalAndStopEscalatesToKill) {
                                             {3, 4, "str_connect_ok"},
                                             {4, 5, "str_disconnecing"},
                                             {0, 1, ""}}));
-  // A piece holding a prompt is not logged, so the lines that share one with
-  // it may be missing; the rest is there, the prompts and answers are not.
+  // The credentials came through a pipe, never a file on disk.
   const std::string out = Read("openvpn.log");
   EXPECT_EQ(out.rfind("Openvpn Connect...", 0), 0u) << out;
-  EXPECT_NE(out.find("user=alice\nInitialization Sequence Completed\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("user=alice from /dev/fd/3 (fifo)\nInitialization Sequence Completed\n"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(out.find("Enter Auth"), std::string::npos) << out;
   EXPECT_EQ(out.find("pw-s3cret"), std::string::npos) << out;
 }

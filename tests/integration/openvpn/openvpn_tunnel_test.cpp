@@ -163,11 +163,13 @@ TEST_P(TunnelShutdownTest, DestroyWhileConnectedTakesOpenVpnDown) {
   StartAndConnect(server);
   ASSERT_TRUE(log_.WaitFor(kConnected, seconds(30)));
   // At program end the connector must not leave OpenVPN behind, nor a
-  // worker running on a freed object.
+  // worker running on a freed object; the observers (windows that may be
+  // gone already) hear nothing more.
   vpner_->Destroy();
   vpner_ = nullptr;
   EXPECT_FALSE(TunnelDevicePresent());
-  EXPECT_EQ(log_.Events().back(), kUserEnded);
+  EXPECT_EQ(log_.Events(), (std::vector<Ev>{kConnecting, kConnected}));
+  EXPECT_FALSE(std::filesystem::exists(OpenVpnDir() + "openvpn.pid"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, TunnelShutdownTest, ::testing::Values(2), VariantName);
