@@ -131,8 +131,12 @@ class RealHost : public OpenVpnHost {
     auto running = std::make_shared<Running>();
     running->recordFile = platform::OpenVpnRecordFile(OpenVpnDir());
     // One a crashed run of this program left behind would hold the tunnel
-    // and fight the new one.
-    platform::EndRecordedChild(running->recordFile, static_cast<int>(kStopGrace.count() * 1000));
+    // and fight the new one. Windows: asked through its event first, so it
+    // leaves cleanly; ended after the grace time either way.
+    if (platform::PathExists(running->recordFile)) {
+      platform::SignalNamedEvent(platform::kOpenVpnExitEvent);
+      platform::EndRecordedChild(running->recordFile, static_cast<int>(kStopGrace.count() * 1000));
+    }
     std::optional<platform::Pipe> output = platform::MakePipe(platform::PipeUse::ChildOutput);
     if (!output) return nullptr;
     std::optional<platform::Pipe> input;

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "platform/fs.h"
+#include "platform/openvpn_os.h"
+#include "platform/process.h"
 #include "settings/setting_store.h"
 #include "shell/log.h"
 #include "shell/paths.h"
@@ -95,6 +99,40 @@ TEST_F(LinuxHostTest, CredentialsThroughAPipeAndStopEscalatesToKill) {
       << out;
   EXPECT_EQ(out.find("Enter Auth"), std::string::npos) << out;
   EXPECT_EQ(out.find("pw-s3cret"), std::string::npos) << out;
+}
+
+// A run of the program that died left its OpenVPN recorded: the next start
+// ends that one. A record whose process id now names another process (same
+// id, other start time) ends nothing.
+TEST_F(LinuxHostTest, AStaleChildOfACrashedRunIsEndedButARecycledIdIsNot) {
+  const std::string record = platform::OpenVpnRecordFile(OpenVpnDir());
+  int error = 0;
+  platform::ChildProcess stale = platform::StartHiddenChild("sleep 300", {}, &error);
+  ASSERT_TRUE(stale.Valid()) << error;
+  ASSERT_TRUE(platform::RecordChild(record, stale));
+  vpner_->Connect();
+  ASSERT_TRUE(log_.WaitFor({3, 4, "str_connect_ok"}, seconds(20))) << Read("openvpn.log");
+  EXPECT_TRUE(stale.Wait(5000).has_value()) << "the recorded child still runs";
+  // While connected, the record names the running OpenVPN.
+  EXPECT_TRUE(platform::PathExists(record));
+
+  platform::ChildProcess other = platform::StartHiddenChild("sleep 300", {}, &error);
+  ASSERT_TRUE(other.Valid());
+  vpner_->Disconnect();
+  ASSERT_TRUE(log_.WaitFor({0, 1, ""}, seconds(30)));
+  EXPECT_FALSE(platform::PathExists(record));
+  std::string boot;
+  {
+    std::ifstream f("/proc/sys/kernel/random/boot_id");
+    f >> boot;
+  }
+  ASSERT_TRUE(platform::WriteFileBytes(record, boot + " " + std::to_string(other.Id()) + " 1\n"));
+  log_.Clear();
+  vpner_->Connect();
+  ASSERT_TRUE(log_.WaitFor({3, 4, "str_connect_ok"}, seconds(20)));
+  EXPECT_FALSE(other.Wait(300).has_value()) << "a process with a recycled id was ended";
+  other.Kill();
+  other.Wait(5000);
 }
 
 TEST_F(LinuxHostTest, RefusedPasswordEndsTheAttempt) {
