@@ -143,13 +143,14 @@ std::optional<int> ChildProcess::Wait(int timeout_ms) {
   return exitCode_;
 }
 
+// These may run while another thread waits in Wait, so they leave exitCode_
+// alone: a signal through the pidfd of a process already ended (even
+// collected) just fails, it never reaches a process that took over the id.
 bool ChildProcess::SendTerminate() {
-  return Valid() && !exitCode_ && PidfdSignal(static_cast<int>(handle_), SIGTERM);
+  return Valid() && PidfdSignal(static_cast<int>(handle_), SIGTERM);
 }
 
-bool ChildProcess::Kill() {
-  return Valid() && !exitCode_ && PidfdSignal(static_cast<int>(handle_), SIGKILL);
-}
+bool ChildProcess::Kill() { return Valid() && PidfdSignal(static_cast<int>(handle_), SIGKILL); }
 
 void ChildProcess::Release() {
   if (!Valid()) return;
