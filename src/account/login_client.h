@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "vpn/state_subject.h"
+#include "shell/state_subject.h"
 
 // One sign-in attempt, made on the UI thread before the worker starts.
 struct SignInRequest {

@@ -1,8 +1,5 @@
 #include "vpn/base_vpner.h"
 
-#include <system_error>
-#include <thread>
-
 #include "routing/route_table.h"
 #include "shell/log.h"
 
@@ -12,23 +9,19 @@ BaseVpner::BaseVpner() { s_pInstance = this; }
 
 BaseVpner::~BaseVpner() { s_pInstance = nullptr; }
 
-void BaseVpner::Destroy() { delete this; }
+void BaseVpner::Destroy() {
+  Shutdown();
+  delete this;
+}
 
 void BaseVpner::Connect() {
   WriteLog("开始连接线程ConnectThread");
-  try {
-    std::thread(&BaseVpner::ConnectThread).detach();
-  } catch (const std::system_error&) {
-    WriteLog("开启ConnectThread线程失败");
-  }
+  if (!StartWorker([] { ConnectThread(); })) WriteLog("开启ConnectThread线程失败");
 }
 
 void BaseVpner::Disconnect() {
-  try {
-    std::thread(&BaseVpner::DisconnectThread).detach();
-  } catch (const std::system_error&) {
-    // Not reported: the connection simply stays.
-  }
+  // A failure to start is not reported: the connection simply stays.
+  StartWorker([] { DisconnectThread(); });
 }
 
 int BaseVpner::ConnectThread() {
@@ -43,8 +36,13 @@ int BaseVpner::ConnectThread() {
 int BaseVpner::DisconnectThread() {
   BaseVpner* self = s_pInstance;
   if (!self) return 0;
-  if (self->state == STATE_CONNECTED)
-    self->SetState(STATE_DISCONNECTING, EV_DISCONNECTING, "str_disconnecing");
+  {
+    // Checked and reported as one step: an end reported meanwhile is not
+    // overwritten by a late "disconnecting".
+    std::lock_guard<std::recursive_mutex> hold(self->NotifyLock());
+    if (self->state == STATE_CONNECTED)
+      self->SetState(STATE_DISCONNECTING, EV_DISCONNECTING, "str_disconnecing");
+  }
   // The coming end of the connection is the user's doing.
   self->autoReconnect = false;
   self->HangUp();
