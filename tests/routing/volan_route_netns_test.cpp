@@ -42,7 +42,8 @@ class VolanRouteNetns : public ::testing::Test {
     ns_ = "volan_rt_" + std::to_string(getpid());
     // Root that cannot make a namespace is a broken test machine, not a
     // reason to skip.
-    if (RunCommand("ip netns add " + ns_).code != 0) GTEST_FAIL() << "cannot make a network namespace";
+    if (RunCommand("ip netns add " + ns_).code != 0)
+      GTEST_FAIL() << "cannot make a network namespace";
     made_ = true;
     const char* setup[] = {
         "link set lo up",
