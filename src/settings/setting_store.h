@@ -5,7 +5,9 @@
 // At run time fields are changed on the UI thread only, except the notice
 // stamps (notice worker) and username/password (sign-in window, before the
 // main window exists). Getters return copies.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/base64.h"
@@ -21,6 +23,9 @@ class SettingStore {
   // Reads every key (a missing one gives an empty field), recovers the
   // password and splits defaultdns into DnsServerList().
   void Load();
+  // Load from the bytes of a settings file instead of the file itself (the
+  // same reader the profile functions use; for tests and fuzzing).
+  void LoadFromText(std::string_view fileBytes);
   // Writes the keys back in their fixed order; source, refer and l2tp_psk
   // are never written. Write failures are ignored.
   void Save() const;
@@ -80,6 +85,7 @@ class SettingStore {
   // The stored form of the password: Base64 of the protected bytes, or
   // empty when the password is not to be remembered.
   std::string StoredPassword() const;
+  void LoadWith(const std::function<std::string(const std::string& key)>& read);
   std::string PasswordSlot() const;
   // Base64 of the protected password, made when the password was loaded or
   // set; empty when there is none or it could not be protected.
