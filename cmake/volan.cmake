@@ -16,6 +16,13 @@ if(VOLAN_SANITIZE)
   target_compile_options(volan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(volan_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VOLAN_FUZZ)
+  # Every library the fuzz targets reach gets coverage and sanitizer checks,
+  # not only the target's own file; undefined behaviour stops the run.
+  target_compile_options(volan_options INTERFACE -O1 -fno-omit-frame-pointer
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+  target_link_options(volan_options INTERFACE -fsanitize=address,undefined)
+endif()
 if(WIN32)
   target_link_options(volan_options INTERFACE -static -static-libgcc -static-libstdc++)
   # GCC's mingw builds warn about format strings it cannot check against msvcrt.
@@ -111,6 +118,10 @@ function(volan_fuzz name)
     add_executable(${name} ${A_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    # A short run over the seed corpus; scripts/fuzz.sh finds the targets
+    # and their corpora through these tests.
+    add_test(NAME ${name} COMMAND ${name} -runs=10000 ${A_CORPUS})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
   else()
     add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz_driver.cpp)
     set(corpus "")

@@ -128,21 +128,12 @@ ini::Unit UnitOf(IniEncoding enc) {
 std::string IniReadString(std::string_view file, std::string_view section, std::string_view key,
                           std::string_view def, size_t buffer_chars, IniEncoding enc) {
   if (buffer_chars == 0) return {};
-  std::optional<std::string> value;
-  if (std::optional<std::string> text = LoadText(file)) value = ini::FindValue(*text, section, key);
-  if (!value) {
-    // The OS call drops trailing blanks of the default.
-    while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
-    value = std::string(def);
-  }
-  return std::string(ini::CutToUnits(*value, buffer_chars - 1, UnitOf(enc)));
+  return ini::ReadString(LoadText(file), section, key, def, buffer_chars, UnitOf(enc));
 }
 
 std::vector<std::string> IniReadSection(std::string_view file, std::string_view section,
                                         size_t buffer_chars, IniEncoding enc) {
-  std::optional<std::string> text = LoadText(file);
-  if (!text) return {};
-  return ini::CutSection(ini::SectionEntries(*text, section), buffer_chars, UnitOf(enc));
+  return ini::ReadSection(LoadText(file), section, buffer_chars, UnitOf(enc));
 }
 
 bool IniWriteString(std::string_view file, std::string_view section, std::string_view key,

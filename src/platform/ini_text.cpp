@@ -346,4 +346,24 @@ std::string RemoveSection(std::string_view text, std::string_view section) {
 
 bool WritableText(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
 
+std::string ReadString(const std::optional<std::string>& text, std::string_view section,
+                       std::string_view key, std::string_view def, size_t buffer_units,
+                       Unit unit) {
+  if (buffer_units == 0) return {};
+  std::optional<std::string> value;
+  if (text) value = FindValue(*text, section, key);
+  if (!value) {
+    // The OS call drops trailing blanks of the default.
+    while (!def.empty() && def.back() == ' ') def.remove_suffix(1);
+    value = std::string(def);
+  }
+  return std::string(CutToUnits(*value, buffer_units - 1, unit));
+}
+
+std::vector<std::string> ReadSection(const std::optional<std::string>& text,
+                                     std::string_view section, size_t buffer_units, Unit unit) {
+  if (!text) return {};
+  return CutSection(SectionEntries(*text, section), buffer_units, unit);
+}
+
 }  // namespace platform::ini

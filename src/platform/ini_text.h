@@ -58,6 +58,14 @@ std::string ReplaceSection(std::string_view text, std::string_view section,
 // Remove the first `section`, its header and every line up to the next one.
 std::string RemoveSection(std::string_view text, std::string_view section);
 
+// GetPrivateProfileString and GetPrivateProfileSection on a file's text
+// (nullopt: no file): what the profile functions answer, without the file.
+std::string ReadString(const std::optional<std::string>& text, std::string_view section,
+                       std::string_view key, std::string_view def, size_t buffer_units,
+                       Unit unit);
+std::vector<std::string> ReadSection(const std::optional<std::string>& text,
+                                     std::string_view section, size_t buffer_units, Unit unit);
+
 // A name or value that would split a line (CR, LF or NUL) cannot be written
 // without changing other keys.
 bool WritableText(std::string_view s);

@@ -19,7 +19,9 @@ std::string HostsWithEntry(std::string_view oldText, std::string_view ip,
 
 // Rewrites the file at `path` that way, first clearing its read-only mark.
 // Refuses (false, file untouched) an `ip` that is no dotted IPv4 address or
-// a `hostName` that is no host name. A missing file is created.
+// a `hostName` that is no host name. A missing file is created; one that is
+// there but cannot be read whole (no read access, not a plain file, too big)
+// is left untouched (false): its lines would be lost.
 bool RewriteHostsFile(const std::string& path, const std::string& ip, const std::string& hostName);
 
 // RewriteHostsFile on the system's hosts file with ServiceHostName().

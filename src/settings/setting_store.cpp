@@ -5,6 +5,7 @@
 
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/ini_text.h"
 #include "platform/secret_protect.h"
 #include "settings/password_form.h"
 
@@ -61,25 +62,38 @@ std::string SettingStore::ReadSetting(const std::string& key) const {
 }
 
 void SettingStore::Load() {
-  source_ = ReadSetting("source");
-  refer_ = ReadSetting("refer");
-  username_ = ReadSetting("username");
-  const std::string stored = ReadSetting("password");  // opened below
-  autoLogin_ = ReadSetting("auto_login");
-  remberPw_ = ReadSetting("rember_pw");
-  reconn_ = ReadSetting("reconn");
-  hide_ = ReadSetting("hide");
-  autorun_ = ReadSetting("autorun");
-  proxyMode_ = ReadSetting("proxy_mode");
-  proxyAddr_ = ReadSetting("proxy_addr");
-  proxyPort_ = ReadSetting("proxy_port");
-  language_ = ReadSetting("language");
-  defaultDns_ = ReadSetting("defaultdns");
-  useDns_ = ReadSetting("use_dns");
-  adsNotifyDate_ = ReadSetting("ads_notify_date");
-  freeNotifyDate_ = ReadSetting("free_notify_date");
-  vipNotifyDate_ = ReadSetting("vip_notify_date");
-  l2tpPsk_ = ReadSetting("l2tp_psk");
+  LoadWith([this](const std::string& key) { return ReadSetting(key); });
+}
+
+void SettingStore::LoadFromText(std::string_view fileBytes) {
+  const std::optional<std::string> text = platform::ini::Decode(fileBytes).text;
+  LoadWith([&text](const std::string& key) {
+    std::string v = platform::ini::ReadString(text, kSection, key, kNotFound, kValueBuffer,
+                                              platform::ini::Unit::Byte);
+    return v == kNotFound ? std::string() : v;
+  });
+}
+
+void SettingStore::LoadWith(const std::function<std::string(const std::string& key)>& read) {
+  source_ = read("source");
+  refer_ = read("refer");
+  username_ = read("username");
+  const std::string stored = read("password");  // opened below
+  autoLogin_ = read("auto_login");
+  remberPw_ = read("rember_pw");
+  reconn_ = read("reconn");
+  hide_ = read("hide");
+  autorun_ = read("autorun");
+  proxyMode_ = read("proxy_mode");
+  proxyAddr_ = read("proxy_addr");
+  proxyPort_ = read("proxy_port");
+  language_ = read("language");
+  defaultDns_ = read("defaultdns");
+  useDns_ = read("use_dns");
+  adsNotifyDate_ = read("ads_notify_date");
+  freeNotifyDate_ = read("free_notify_date");
+  vipNotifyDate_ = read("vip_notify_date");
+  l2tpPsk_ = read("l2tp_psk");
   dnsServerList_ = SplitDnsList(defaultDns_);
 
   // A protected password that does not open here (another user's, or its

@@ -9,7 +9,9 @@
 // The remembered password is protected by the platform (DPAPI; on Linux the
 // keyring or a key file). A keyring call never runs on the window thread,
 // and none waits longer than the platform's time limit.
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/password_sealer.h"
@@ -28,6 +30,9 @@ class SettingStore {
   // password and splits defaultdns into DnsServerList(). A remembered
   // password that does not open here reads empty and stays stored as it is.
   void Load();
+  // Load from the bytes of a settings file instead of the file itself (the
+  // same reader the profile functions use; for tests and fuzzing).
+  void LoadFromText(std::string_view fileBytes);
   // Writes the keys back in their fixed order; source, refer and l2tp_psk
   // are never written. Write failures are ignored. Waits for a password
   // protection still running; when the password is not remembered, its
@@ -94,6 +99,7 @@ class SettingStore {
   // The stored form of the password: Base64 of the protected bytes, or
   // empty when the password is not to be remembered.
   std::string StoredPassword();
+  void LoadWith(const std::function<std::string(const std::string& key)>& read);
   bool Remembered() const { return remberPw_ == "1"; }
   void StartSealing();
   // Base64 of the protected password, as loaded or as last protected; empty

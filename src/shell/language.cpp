@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/ini.h"
+#include "platform/ini_text.h"
 #include "platform/text.h"
 #include "shell/paths.h"
 
@@ -47,19 +48,39 @@ std::string LanguageForLocale(unsigned long lcid) {
   return "eng";
 }
 
-void LoadLanguage(const std::string& code) {
-  LanguageState& s = State();
-  s.code = code;
-  s.file = LanguageDir() + code + ".lng";
-  s.table.clear();
-  if (!IsPlainCode(code)) return;
-  for (const std::string& raw : platform::IniReadSection(s.file, "String", kSectionChars)) {
+namespace {
+// Fills the table from the entries of section "String".
+void FillTable(LanguageState& s, const std::vector<std::string>& entries) {
+  for (const std::string& raw : entries) {
     const std::string entry = CutToUtf16Units(raw, kEntryChars);
     const size_t eq = entry.find('=');
     std::string id = eq == std::string::npos ? entry : entry.substr(0, eq);
     std::string text = eq == std::string::npos ? entry : entry.substr(eq + 1);
     s.table.emplace(std::move(id), std::move(text));  // the first entry of an id stays
   }
+}
+
+// Sets the code and file and empties the table; false for a code that names
+// no file in the language folder.
+bool StartLoad(LanguageState& s, const std::string& code) {
+  s.code = code;
+  s.file = LanguageDir() + code + ".lng";
+  s.table.clear();
+  return IsPlainCode(code);
+}
+}  // namespace
+
+void LoadLanguage(const std::string& code) {
+  LanguageState& s = State();
+  if (!StartLoad(s, code)) return;
+  FillTable(s, platform::IniReadSection(s.file, "String", kSectionChars));
+}
+
+void LoadLanguageFromText(const std::string& code, std::string_view fileBytes) {
+  LanguageState& s = State();
+  if (!StartLoad(s, code)) return;
+  FillTable(s, platform::ini::ReadSection(platform::ini::Decode(fileBytes).text, "String",
+                                          kSectionChars, platform::ini::Unit::Utf16));
 }
 
 std::string GetLangText(std::string_view id) {

@@ -12,6 +12,8 @@ std::string GetSystemLanguage();
 bool WriteDefaultLanguage();
 // Replaces the text table with the file of `code` (missing file: empty table).
 void LoadLanguage(const std::string& code);
+// The same with the bytes of the file given instead of read (tests, fuzzing).
+void LoadLanguageFromText(const std::string& code, std::string_view fileBytes);
 // The text of `id`, or `id` itself when the table has none.
 std::string GetLangText(std::string_view id);
 // The current language code and its file (LanguageDir() + code + ".lng").

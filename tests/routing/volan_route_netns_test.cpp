@@ -40,8 +40,10 @@ class VolanRouteNetns : public ::testing::Test {
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make a network namespace";
     ns_ = "volan_rt_" + std::to_string(getpid());
+    // Root that cannot make a namespace is a broken test machine, not a
+    // reason to skip.
     if (RunCommand("ip netns add " + ns_).code != 0)
-      GTEST_SKIP() << "network namespaces unavailable";
+      GTEST_FAIL() << "cannot make a network namespace";
     made_ = true;
     const char* setup[] = {
         "link set lo up",
@@ -88,6 +90,34 @@ TEST_F(VolanRouteNetns, AddsWithTheDefaultRoutesGatewayAndRemovesAgain) {
   ASSERT_EQ(Apply(tree_.Path("add.tem")), 0);
   EXPECT_EQ(Routes(), after);
   ASSERT_EQ(Apply(tree_.Path("del.tem")), 0);
+  EXPECT_EQ(Routes(), before);
+}
+
+TEST_F(VolanRouteNetns, TheUsersOwnRoutesAreNeitherReplacedNorRemoved) {
+  // The user's routes: one in exactly the place of a route of the set, one
+  // to a destination of the set with another metric.
+  for (const char* r : {"route add 114.114.114.0/24 via 10.200.0.3 dev vr0",
+                        "route add 223.5.5.0/24 via 10.200.0.4 dev vr0 metric 100"})
+    ASSERT_EQ(RunCommand("ip -n " + ns_ + " " + r).code, 0) << r;
+  const std::string before = Routes();
+  tree_.Write("add.tem",
+              "ADD 114.114.114.0 MASK 255.255.255.0 default\n"
+              "ADD 223.5.5.0 MASK 255.255.255.0 default METRIC 5\n");
+  tree_.Write("del.tem",
+              "REMOVE 114.114.114.0 MASK 255.255.255.0 default\n"
+              "REMOVE 223.5.5.0 MASK 255.255.255.0 default\n"
+              "REMOVE 223.5.5.0 MASK 255.255.255.0 default\n");
+  EXPECT_EQ(Apply(tree_.Path("add.tem")), 1);  // the first route is refused
+  std::string after = Routes();
+  EXPECT_NE(after.find("114.114.114.0/24 via 10.200.0.3 dev vr0"), std::string::npos) << after;
+  EXPECT_EQ(after.find("114.114.114.0/24 via 10.200.0.2"), std::string::npos) << after;
+  EXPECT_NE(after.find("223.5.5.0/24 via 10.200.0.2 dev vr0 proto 118 metric 5"),
+            std::string::npos)
+      << after;
+  EXPECT_NE(after.find("223.5.5.0/24 via 10.200.0.4 dev vr0 metric 100"), std::string::npos)
+      << after;
+  // Withdrawing takes ours only, however often a route is named.
+  EXPECT_EQ(Apply(tree_.Path("del.tem")), 0);
   EXPECT_EQ(Routes(), before);
 }
 

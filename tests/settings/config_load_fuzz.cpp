@@ -1,5 +1,5 @@
-// Fuzz target: arbitrary bytes as config.ini and as a language file, loaded
-// (and sometimes saved) the way the program does at start.
+// Fuzz target: arbitrary bytes as config.ini and as a language file, parsed
+// in memory; a sample also goes through the file layer and is saved.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -42,22 +42,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const TempDir& dir = Dir();
 
-  const std::string ini = dir.File("config.ini");
-  PutFile(ini, bytes);
-  SettingStore store(ini);
-  store.Load();
+  SettingStore store(dir.File("config.ini"));
+  store.LoadFromText(bytes);
   (void)store.RememberPw();
   (void)store.DnsServerList().size();
-  // Saving rewrites the file once per key: only for a sample of inputs.
-  if (size % 256 == 3) {
-    store.SaveNoticeStamp(NoticeKind::Upgrade, "2026-12-13");
-    store.Save();
+  // Saving rewrites the file once per key: only for a sample of inputs, to
+  // check that what the file layer writes reads back the same.
+  if (size % 1024 == 3) {
+    const std::string ini = dir.File("config.ini");
+    PutFile(ini, bytes);
+    SettingStore fromFile(ini);
+    fromFile.Load();
+    if (fromFile.DefaultDns() != store.DefaultDns() || fromFile.Username() != store.Username())
+      __builtin_trap();
+    fromFile.SaveNoticeStamp(NoticeKind::Upgrade, "2026-12-13");
+    fromFile.Save();
     SettingStore again(ini);
     again.Load();
   }
 
-  PutFile(LanguageDir() + "eng.lng", bytes);
-  LoadLanguage("eng");
+  LoadLanguageFromText("eng", bytes);
   (void)GetLangText("btn_connect");
 
   (void)DecodeUrlValue(bytes);

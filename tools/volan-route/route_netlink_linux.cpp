@@ -41,7 +41,7 @@ RouteNetlink::~RouteNetlink() {
   if (fd_ >= 0) close(fd_);
 }
 
-std::optional<DefaultRoute> RouteNetlink::FindDefault(std::string* error) {
+std::optional<std::vector<TableRoute>> RouteNetlink::MainRoutes(std::string* error) {
   struct {
     nlmsghdr nh;
     rtmsg rt;
@@ -55,8 +55,7 @@ std::optional<DefaultRoute> RouteNetlink::FindDefault(std::string* error) {
     *error = std::string("netlink send: ") + std::strerror(errno);
     return std::nullopt;
   }
-  std::optional<DefaultRoute> best;
-  std::uint32_t bestMetric = 0;
+  std::vector<TableRoute> routes;
   alignas(nlmsghdr) char buf[32768];
   for (;;) {
     ssize_t n = recv(fd_, buf, sizeof buf, 0);
@@ -68,38 +67,48 @@ std::optional<DefaultRoute> RouteNetlink::FindDefault(std::string* error) {
     int left = static_cast<int>(n);
     for (auto* nh = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(nh, left);
          nh = NLMSG_NEXT(nh, left)) {
-      if (nh->nlmsg_type == NLMSG_DONE) return best;
+      if (nh->nlmsg_seq != req.nh.nlmsg_seq) continue;
+      if (nh->nlmsg_type == NLMSG_DONE) return routes;
       if (nh->nlmsg_type == NLMSG_ERROR) {
         *error = "netlink: route dump refused";
         return std::nullopt;
       }
       if (nh->nlmsg_type != RTM_NEWROUTE) continue;
       auto* rt = static_cast<rtmsg*>(NLMSG_DATA(nh));
-      if (rt->rtm_family != AF_INET || rt->rtm_dst_len != 0) continue;
-      DefaultRoute r;
-      std::uint32_t metric = 0;
+      if (rt->rtm_family != AF_INET) continue;
+      TableRoute r;
+      r.prefixLength = rt->rtm_dst_len;
+      r.protocol = rt->rtm_protocol;
       std::uint32_t table = rt->rtm_table;
       int alen = static_cast<int>(RTM_PAYLOAD(nh));
       for (auto* a = RTM_RTA(rt); RTA_OK(a, alen); a = RTA_NEXT(a, alen)) {
-        if (a->rta_type == RTA_GATEWAY && RTA_PAYLOAD(a) == 4) {
-          std::uint32_t g;
-          std::memcpy(&g, RTA_DATA(a), 4);
-          r.gateway = ntohl(g);
-        } else if (a->rta_type == RTA_OIF && RTA_PAYLOAD(a) == 4) {
-          std::memcpy(&r.ifIndex, RTA_DATA(a), 4);
-        } else if (a->rta_type == RTA_PRIORITY && RTA_PAYLOAD(a) == 4) {
-          std::memcpy(&metric, RTA_DATA(a), 4);
-        } else if (a->rta_type == RTA_TABLE && RTA_PAYLOAD(a) == 4) {
-          std::memcpy(&table, RTA_DATA(a), 4);
+        if (RTA_PAYLOAD(a) != 4) continue;
+        std::uint32_t v;
+        std::memcpy(&v, RTA_DATA(a), 4);
+        switch (a->rta_type) {
+          case RTA_DST: r.dest = ntohl(v); break;
+          case RTA_GATEWAY: r.gateway = ntohl(v); break;
+          case RTA_OIF: r.ifIndex = v; break;
+          case RTA_PRIORITY: r.metric = v; break;
+          case RTA_TABLE: table = v; break;
+          default: break;
         }
       }
-      if (table != RT_TABLE_MAIN || r.ifIndex == 0) continue;
-      if (!best || metric < bestMetric) {
-        best = r;
-        bestMetric = metric;
-      }
+      if (table == RT_TABLE_MAIN) routes.push_back(r);
     }
   }
+}
+
+std::optional<DefaultRoute> RouteNetlink::FindDefault(std::string* error) {
+  std::optional<std::vector<TableRoute>> routes = MainRoutes(error);
+  if (!routes) return std::nullopt;
+  const TableRoute* best = nullptr;
+  for (const TableRoute& r : *routes) {
+    if (r.prefixLength != 0 || r.ifIndex == 0) continue;
+    if (!best || r.metric < best->metric) best = &r;
+  }
+  if (!best) return std::nullopt;
+  return DefaultRoute{best->gateway, best->ifIndex};
 }
 
 bool RouteNetlink::Request(void* msg, std::uint32_t len, std::string* error) {
@@ -129,16 +138,35 @@ bool RouteNetlink::Request(void* msg, std::uint32_t len, std::string* error) {
   }
 }
 
-bool RouteNetlink::Apply(const RouteEntry& e, std::string* error) {
+ApplyResult RouteNetlink::Apply(const RouteEntry& e, std::string* error) {
   RouteRequest req{};
   req.nh.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
   req.nh.nlmsg_type = e.add ? RTM_NEWROUTE : RTM_DELROUTE;
   req.nh.nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
-  if (e.add) req.nh.nlmsg_flags |= NLM_F_CREATE | NLM_F_REPLACE;
+  if (e.add) {
+    // The kernel knows a route by destination, prefix and metric. Only a
+    // route of ours in that place may be replaced; anything else there is
+    // the user's and stays.
+    std::optional<std::vector<TableRoute>> routes = MainRoutes(error);
+    if (!routes) return ApplyResult::Failed;
+    bool ours = false;
+    for (const TableRoute& r : *routes) {
+      if (r.dest != e.dest || r.prefixLength != e.prefixLength || r.metric != e.metric.value_or(0))
+        continue;
+      if (r.protocol != kVolanRouteProtocol) {
+        *error = "a route that is not ours is there; left as it is";
+        return ApplyResult::NotOurs;
+      }
+      ours = true;
+    }
+    // Exclusive create: a route someone adds meanwhile is not overwritten.
+    req.nh.nlmsg_flags |= NLM_F_CREATE | (ours ? NLM_F_REPLACE : NLM_F_EXCL);
+  }
   req.rt.rtm_family = AF_INET;
   req.rt.rtm_dst_len = static_cast<unsigned char>(e.prefixLength);
   req.rt.rtm_table = RT_TABLE_MAIN;
-  req.rt.rtm_protocol = e.add ? RTPROT_STATIC : RTPROT_UNSPEC;
+  // On removal the kernel matches the protocol too: only ours can go.
+  req.rt.rtm_protocol = kVolanRouteProtocol;
   req.rt.rtm_scope = e.add ? RT_SCOPE_UNIVERSE : RT_SCOPE_NOWHERE;
   req.rt.rtm_type = e.add ? RTN_UNICAST : RTN_UNSPEC;
   std::uint32_t dst = htonl(e.dest);
@@ -149,5 +177,5 @@ bool RouteNetlink::Apply(const RouteEntry& e, std::string* error) {
   }
   if (e.ifIndex) AddAttr(&req, RTA_OIF, &*e.ifIndex, 4);
   if (e.metric) AddAttr(&req, RTA_PRIORITY, &*e.metric, 4);
-  return Request(&req, req.nh.nlmsg_len, error);
+  return Request(&req, req.nh.nlmsg_len, error) ? ApplyResult::Done : ApplyResult::Failed;
 }

@@ -1,7 +1,9 @@
 // volan-route: applies a route set file (.tem) to the IPv4 routing table.
 //   volan-route --file <name.tem>
 // The whole file is checked before any route is touched. "default" gateway
-// and interface are those of the current default route.
+// and interface are those of the current default route. Routes this tool
+// adds carry its own protocol mark; a route without it (the user's) is never
+// replaced or removed: an ADD that would replace one is refused.
 // Exit: 0 every route applied; 1 some could not be; 2 bad use or bad file.
 #include <cstdio>
 #include <cstring>
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
       if (!e.ifIndex) e.ifIndex = def->ifIndex;
     }
     std::string error;
-    if (!nl.Apply(e, &error)) {
+    if (nl.Apply(e, &error) != ApplyResult::Done) {
       ++failed;
       std::fprintf(stderr, "volan-route: %s %s/%d: %s\n", e.add ? "ADD" : "REMOVE",
                    FormatIPv4(e.dest).c_str(), e.prefixLength, error.c_str());
