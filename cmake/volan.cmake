@@ -23,14 +23,30 @@ if(WIN32)
 endif()
 target_include_directories(volan_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
 
-# volan_sources(<out-var> <dir>...): the sources of the given folders for this platform.
+# volan_sources(<out-var> <dir>...): the sources of the given folders for this
+# platform. A sub-folder with a CMakeLists.txt of its own is another library
+# (e.g. shell/app above shell) and is left out.
 function(volan_sources out)
   set(result "")
   foreach(dir ${ARGN})
+    get_filename_component(dir ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+    set(other_libs "")
+    foreach(l ${own_lists})
+      get_filename_component(d ${l} DIRECTORY)
+      list(APPEND other_libs ${d}/)
+    endforeach()
     foreach(f ${found})
+      set(skip FALSE)
+      foreach(d ${other_libs})
+        string(FIND ${f} ${d} at)
+        if(at EQUAL 0)
+          set(skip TRUE)
+        endif()
+      endforeach()
       get_filename_component(stem ${f} NAME_WE)
-      if(stem MATCHES "_main$")
+      if(skip OR stem MATCHES "_main$")
         continue()
       elseif(stem MATCHES "_win$" AND NOT WIN32)
         continue()
@@ -43,10 +59,12 @@ function(volan_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# volan_library(<name> DIRS <dir>... DEPS <target>...)
+# volan_library(<name> [DEPS <target>...]): the library of the folder whose
+# CMakeLists.txt calls it. DEPS are exactly the layers this folder may use
+# (tools/layering/include_rules.txt; the layering test compares the two).
 function(volan_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
-  volan_sources(srcs ${A_DIRS})
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  volan_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC volan_options volan_headers volan_os Threads::Threads ${A_DEPS})

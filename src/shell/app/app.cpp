@@ -1,4 +1,4 @@
-#include "shell/app.h"
+#include "shell/app/app.h"
 
 #include "platform/instance_windows.h"
 #include "platform/process_setup.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "routing/ipsec_policy.h"
-#include "shell/app.h"
+#include "shell/app/app.h"
 #include "ui/skin_package.h"
 #include "vpn/connector_registry.h"
 
