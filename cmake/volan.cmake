@@ -12,9 +12,19 @@ if(VOLAN_WERROR)
   target_compile_options(volan_options INTERFACE -Werror
     $<$<CXX_COMPILER_ID:GNU>:-Wno-error=stringop-overflow -Wno-error=restrict>)
 endif()
+if(VOLAN_SANITIZE AND VOLAN_TSAN)
+  message(FATAL_ERROR "VOLAN_SANITIZE and VOLAN_TSAN cannot be combined")
+endif()
 if(VOLAN_SANITIZE)
-  target_compile_options(volan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
-  target_link_options(volan_options INTERFACE -fsanitize=address,undefined)
+  # The first undefined-behaviour report ends the test, so it cannot scroll by.
+  target_compile_options(volan_options INTERFACE -fsanitize=address,undefined
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(volan_options INTERFACE -fsanitize=address,undefined
+    -fno-sanitize-recover=all)
+endif()
+if(VOLAN_TSAN)
+  target_compile_options(volan_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(volan_options INTERFACE -fsanitize=thread)
 endif()
 if(WIN32)
   target_link_options(volan_options INTERFACE -static -static-libgcc -static-libstdc++)
@@ -76,9 +86,9 @@ endfunction()
 
 # volan_gtest(<name> SOURCES <file>... LIBS <target>... [LINUX_ONLY] [WINDOWS_ONLY]
 #             [LABELS <label>...] [TIMEOUT <s>])
-# Linux: one ctest case per gtest case. Windows x64: the whole executable runs
-# once under wine64 through scripts/wine-test.sh, which demands gtest's PASSED line.
-# Windows x86: built and linked only (no wine32 here).
+# Linux: one ctest case per gtest case. Windows (x64 and x86): the whole
+# executable runs once under wine through scripts/wine-test.sh, which demands
+# gtest's PASSED line.
 function(volan_gtest name)
   cmake_parse_arguments(A "LINUX_ONLY;WINDOWS_ONLY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(A_LINUX_ONLY AND WIN32)
@@ -99,7 +109,7 @@ function(volan_gtest name)
     include(GoogleTest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
-  elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  else()
     add_test(NAME ${name}
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "wine;${A_LABELS}")

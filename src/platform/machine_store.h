@@ -29,16 +29,16 @@ struct MachineValue {
 MachineValue ReadMachineValue(std::string_view key, std::string_view name, std::size_t max_bytes);
 
 // Whether the key can be opened with full access.
-bool MachineKeyOpens(std::string_view key);
+[[nodiscard]] bool MachineKeyOpens(std::string_view key);
 
-bool WriteMachineDword(std::string_view key, std::string_view name, std::uint32_t value);
+[[nodiscard]] bool WriteMachineDword(std::string_view key, std::string_view name, std::uint32_t value);
 // `bytes`: the strings, each ending in NUL, then one more NUL (REG_MULTI_SZ).
-bool WriteMachineMultiString(std::string_view key, std::string_view name, std::string_view bytes);
+[[nodiscard]] bool WriteMachineMultiString(std::string_view key, std::string_view name, std::string_view bytes);
 
 // Creates the key (and its parents) when missing (RegCreateKeyW).
-bool CreateMachineKey(std::string_view key);
+[[nodiscard]] bool CreateMachineKey(std::string_view key);
 // Removes one value (RegDeleteValueW); true when it is gone.
-bool DeleteMachineValue(std::string_view key, std::string_view name);
+[[nodiscard]] bool DeleteMachineValue(std::string_view key, std::string_view name);
 
 // Linux only: where the values live (tests point it at a temporary file).
 // Windows ignores it.

@@ -25,7 +25,7 @@ std::optional<std::string> UnprotectSecret(std::string_view stored);
 // Whether `stored` has the shape of something ProtectSecret makes, even
 // when it no longer opens (key file or keyring item gone, another user's
 // DPAPI blob). Such a value is a lost secret, not a legacy plain one.
-bool LooksProtected(std::string_view stored);
+[[nodiscard]] bool LooksProtected(std::string_view stored);
 
 // Linux: the key file used when no Secret Service is there. Default
 // $XDG_CONFIG_HOME/volan/secret.key or ~/.config/volan/secret.key; the

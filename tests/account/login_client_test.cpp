@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ci_need.h"
 #include "account/endpoints.h"
 #include "account/login_client.h"
 #include "account/relogin.h"
@@ -42,11 +43,11 @@ class Recorder : public StateObserver {
 class SignIn : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Live().port == 0) GTEST_SKIP() << "no devservice: " << Live().whyNot;
+    if (Live().port == 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "no devservice: " << Live().whyNot;
     Settings().SetUsername("alice");
     Settings().SetPassword(kPassword);
     ServiceEndpoints() = Endpoints{};
-    platform::IniWriteString(VersionIni(), "URL", "loginURL", std::string("old"));
+    ASSERT_TRUE(platform::IniWriteString(VersionIni(), "URL", "loginURL", std::string("old")));
   }
   static std::string Url(const std::string& path) { return LiveHost() + path; }
   // A path of its own per test run, so that hit counts start at zero.
@@ -252,13 +253,13 @@ TEST_F(SignIn, RefreshHandsOnlyAcceptedRepliesToTheMainWindow) {
 
 TEST_F(SignIn, OverHttpsWithTheTestAuthority) {
   if (Live().tlsPort == 0 || Live().caFile.empty() || !platform::UseCaBundleFile(Live().caFile)) {
-    GTEST_SKIP() << "the test CA cannot be trusted on this system";
+    VOLAN_SKIP_OR_FAIL_IN_CI() << "the test CA cannot be trusted on this system";
   }
   const std::string url = "https://localhost:" + std::to_string(Live().tlsPort) + "/login.php";
   SetLocal(url);
   LoginClient client;
   client.CheckLoginUrls();
-  platform::UseCaBundleFile("");
+  EXPECT_TRUE(platform::UseCaBundleFile(""));
   EXPECT_EQ(client.result, 3);
   EXPECT_EQ(client.replyText, kAccepted);
   EXPECT_EQ(ServiceEndpoints().signInUrl, url);

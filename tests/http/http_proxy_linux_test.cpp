@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "ci_need.h"
 #include "http/http_ops.h"
 #include "live_service.h"
 #include "test_dir.h"
@@ -28,7 +29,7 @@ class ProxyEnv {
 };
 
 TEST(LiveProxy, RequestsGoThroughTheBrowserProxyUnlessBypassed) {
-  if (Live().port == 0) GTEST_SKIP() << "no devservice: " << Live().whyNot;
+  if (Live().port == 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "no devservice: " << Live().whyNot;
   TestProgramDir dir;
   const std::string target = "http://localhost:" + std::to_string(ClosedPort()) + "/login.php";
   {

@@ -3,6 +3,8 @@
 // ("Zepra.log") and config/ land inside it. Test main thread only.
 #include <string>
 
+#include "temp_dir.h"
+
 class TestProgramDir {
  public:
   TestProgramDir();
@@ -10,6 +12,7 @@ class TestProgramDir {
   const std::string& Path() const { return dir_; }  // ends in the separator
   std::string Log() const;                           // the log's text so far
  private:
+  TempDir temp_;
   std::string dir_;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ci_need.h"
 #include "platform/fs.h"
 #include "platform/secret_protect.h"
 #include "session_bus.h"
@@ -90,7 +91,7 @@ TEST_F(KeyFile, VariableNamesTheKeyFile) {
 
 TEST_F(KeyFile, SessionBusWithoutSecretServiceFallsBack) {
   SessionBus bus(/*activation=*/false);
-  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  if (!bus.ok()) VOLAN_SKIP_OR_FAIL_IN_CI() << "no dbus-daemon";
   platform::AllowSecretService(true);
   platform::SetSecretKeyFile(dir_.File("bus.key"));
   std::optional<std::string> stored = platform::ProtectSecret("pw", "slot");
@@ -103,10 +104,10 @@ TEST_F(KeyFile, SessionBusWithoutSecretServiceFallsBack) {
 // stored bytes only name its slot.
 TEST_F(KeyFile, SecretServiceKeepsTheSecret) {
   if (::access("/usr/bin/gnome-keyring-daemon", X_OK) != 0) {
-    GTEST_SKIP() << "gnome-keyring-daemon not installed";
+    VOLAN_SKIP_OR_FAIL_IN_CI() << "gnome-keyring-daemon not installed";
   }
   SessionBus bus;
-  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  if (!bus.ok()) VOLAN_SKIP_OR_FAIL_IN_CI() << "no dbus-daemon";
   std::string data = dir_.File("data"), control = dir_.File("control");
   ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
   ASSERT_EQ(::mkdir(control.c_str(), 0700), 0);
@@ -115,7 +116,7 @@ TEST_F(KeyFile, SecretServiceKeepsTheSecret) {
                     "--control-directory=" + control + " >/dev/null 2>&1";
   int rc = std::system(cmd.c_str());
   ::unsetenv("XDG_DATA_HOME");
-  if (rc != 0) GTEST_SKIP() << "gnome-keyring-daemon did not start";
+  if (rc != 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "gnome-keyring-daemon did not start";
   // It outlives the bus: stop it by its process id when done.
   pid_t keyring = bus.WaitForName("org.freedesktop.secrets");
   ASSERT_GT(keyring, 0) << "the Secret Service never appeared on the bus";

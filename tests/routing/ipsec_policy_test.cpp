@@ -29,14 +29,14 @@ class MachineValues : public ::testing::Test {
   }
   void TearDown() override {
     if (prohibit_.status == platform::MachineStatus::Ok)
-      platform::WriteMachineDword(kRasMan, "ProhibitIpSec",
-                                  static_cast<unsigned char>(prohibit_.bytes[0]));
+      (void)platform::WriteMachineDword(kRasMan, "ProhibitIpSec",
+                                        static_cast<unsigned char>(prohibit_.bytes[0]));
     else
-      platform::DeleteMachineValue(kRasMan, "ProhibitIpSec");
+      (void)platform::DeleteMachineValue(kRasMan, "ProhibitIpSec");
     if (bind_.status == platform::MachineStatus::Ok)
-      platform::WriteMachineMultiString(kLinkage, "Bind", bind_.bytes);
+      (void)platform::WriteMachineMultiString(kLinkage, "Bind", bind_.bytes);
     else
-      platform::DeleteMachineValue(kLinkage, "Bind");
+      (void)platform::DeleteMachineValue(kLinkage, "Bind");
     IpsecAllowed = true;
   }
   platform::MachineValue Prohibit() {

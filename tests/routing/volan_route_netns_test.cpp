@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ci_need.h"
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "temp_tree.h"
@@ -38,10 +39,10 @@ Result RunCommand(const std::string& commandLine) {
 class VolanRouteNetns : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a network namespace";
+    if (geteuid() != 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "needs root to make a network namespace";
     ns_ = "volan_rt_" + std::to_string(getpid());
     if (RunCommand("ip netns add " + ns_).code != 0)
-      GTEST_SKIP() << "network namespaces unavailable";
+      VOLAN_SKIP_OR_FAIL_IN_CI() << "network namespaces unavailable";
     made_ = true;
     const char* setup[] = {
         "link set lo up",

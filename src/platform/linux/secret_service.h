@@ -9,7 +9,7 @@ namespace platform::linux_secret {
 
 // Whether a session bus is there to ask (the service itself may still be
 // missing; the calls below then fail).
-bool ServiceAvailable();
+[[nodiscard]] bool ServiceAvailable();
 
 // Stores `plain` under `slot`, replacing what the slot held; returns the
 // reference to keep.

@@ -6,6 +6,7 @@
 // calling VolanMain); a seam left empty is skipped, so the program starts,
 // prepares its folders, language and log, and ends cleanly without them.
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -16,7 +17,8 @@ struct AppHooks {
   // Systems older than Vista: repair the network binding order.
   std::function<void()> repairBindingOrder;
   // Give the UI library the program instance, resource path and skin.
-  std::function<void()> startUi;
+  // Returns a problem for the log (written once the log is open), or "".
+  std::function<std::string()> startUi;
   // First step of InitEnvironment: the remote-access IPsec policy value.
   std::function<void()> checkIpsecPolicy;
   // Create and show the update-check window; false when it cannot be made

@@ -12,10 +12,11 @@ int main() {
   AppHooks& hooks = AppSeams();
   hooks.repairBindingOrder = RepairBindingOrder;
   hooks.checkIpsecPolicy = InitIpsecPolicy;
-  hooks.startUi = [] {
+  hooks.startUi = []() -> std::string {
     // A missing skin is not fatal: windows without layouts come up empty.
     std::string error;
-    ui::InstallSkin(&error);
+    if (ui::InstallSkin(&error)) return "";
+    return "加载皮肤失败:" + error;
   };
   hooks.releaseGlobals.push_back(DestroyConnectors);
   return VolanMain();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ci_need.h"
 #include "lab_run.h"
 #include "settings/setting_store.h"
 #include "shell/log.h"
@@ -54,7 +55,7 @@ bool TunnelDevicePresent() {
 class TunnelTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    if (!Lab()) GTEST_SKIP() << LabUnavailable();
+    if (!Lab()) VOLAN_SKIP_OR_FAIL_IN_CI() << LabUnavailable();
     app_ = Lab()->Dir() + "app/";
     InitPathsFrom(app_ + "volan");
     ResetLog();
