@@ -12,9 +12,19 @@ if(VOLAN_WERROR)
   target_compile_options(volan_options INTERFACE -Werror
     $<$<CXX_COMPILER_ID:GNU>:-Wno-error=stringop-overflow -Wno-error=restrict>)
 endif()
+if(VOLAN_SANITIZE AND VOLAN_TSAN)
+  message(FATAL_ERROR "VOLAN_SANITIZE and VOLAN_TSAN cannot be combined")
+endif()
 if(VOLAN_SANITIZE)
-  target_compile_options(volan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
-  target_link_options(volan_options INTERFACE -fsanitize=address,undefined)
+  # The first undefined-behaviour report ends the test, so it cannot scroll by.
+  target_compile_options(volan_options INTERFACE -fsanitize=address,undefined
+    -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(volan_options INTERFACE -fsanitize=address,undefined
+    -fno-sanitize-recover=all)
+endif()
+if(VOLAN_TSAN)
+  target_compile_options(volan_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(volan_options INTERFACE -fsanitize=thread)
 endif()
 if(VOLAN_FUZZ)
   # Every library the fuzz targets reach gets coverage and sanitizer checks,
@@ -30,14 +40,30 @@ if(WIN32)
 endif()
 target_include_directories(volan_options INTERFACE ${CMAKE_SOURCE_DIR}/src)
 
-# volan_sources(<out-var> <dir>...): the sources of the given folders for this platform.
+# volan_sources(<out-var> <dir>...): the sources of the given folders for this
+# platform. A sub-folder with a CMakeLists.txt of its own is another library
+# (e.g. shell/app above shell) and is left out.
 function(volan_sources out)
   set(result "")
   foreach(dir ${ARGN})
+    get_filename_component(dir ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+    set(other_libs "")
+    foreach(l ${own_lists})
+      get_filename_component(d ${l} DIRECTORY)
+      list(APPEND other_libs ${d}/)
+    endforeach()
     foreach(f ${found})
+      set(skip FALSE)
+      foreach(d ${other_libs})
+        string(FIND ${f} ${d} at)
+        if(at EQUAL 0)
+          set(skip TRUE)
+        endif()
+      endforeach()
       get_filename_component(stem ${f} NAME_WE)
-      if(stem MATCHES "_main$")
+      if(skip OR stem MATCHES "_main$")
         continue()
       elseif(stem MATCHES "_win$" AND NOT WIN32)
         continue()
@@ -50,10 +76,12 @@ function(volan_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# volan_library(<name> DIRS <dir>... DEPS <target>...)
+# volan_library(<name> [DEPS <target>...]): the library of the folder whose
+# CMakeLists.txt calls it. DEPS are exactly the layers this folder may use
+# (tools/layering/include_rules.txt; the layering test compares the two).
 function(volan_library name)
-  cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
-  volan_sources(srcs ${A_DIRS})
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  volan_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR})
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC volan_options volan_headers volan_os Threads::Threads ${A_DEPS})
@@ -65,9 +93,9 @@ endfunction()
 
 # volan_gtest(<name> SOURCES <file>... LIBS <target>... [LINUX_ONLY] [WINDOWS_ONLY]
 #             [LABELS <label>...] [TIMEOUT <s>])
-# Linux: one ctest case per gtest case. Windows x64: the whole executable runs
-# once under wine64 through scripts/wine-test.sh, which demands gtest's PASSED line.
-# Windows x86: built and linked only (no wine32 here).
+# Linux: one ctest case per gtest case. Windows (x64 and x86): the whole
+# executable runs once under wine through scripts/wine-test.sh, which demands
+# gtest's PASSED line.
 function(volan_gtest name)
   cmake_parse_arguments(A "LINUX_ONLY;WINDOWS_ONLY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(A_LINUX_ONLY AND WIN32)
@@ -88,7 +116,7 @@ function(volan_gtest name)
     include(GoogleTest)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
-  elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  else()
     add_test(NAME ${name}
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "wine;${A_LABELS}")

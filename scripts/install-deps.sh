@@ -21,6 +21,8 @@ PKGS=(
   libcpp-httplib-dev
   # windows tests and GUI runs
   wine64 xvfb x11-apps imagemagick
+  # the i686 test programs: 32-bit wine, from Debian's i386 architecture
+  wine32:i386
   # tunnels and routes
   openvpn iproute2 openssl iputils-ping procps psmisc curl
 )
@@ -35,7 +37,12 @@ done
 
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-if ! apt-get install -y -qq --no-install-recommends "${missing[@]}" >/tmp/volan-apt.log 2>&1; then
+multiarch_added=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  multiarch_added=1
+fi
+if [ $multiarch_added = 1 ] || ! apt-get install -y -qq --no-install-recommends "${missing[@]}" >/tmp/volan-apt.log 2>&1; then
   apt-get update -qq >/dev/null 2>&1 || true
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/tmp/volan-apt.log 2>&1 || {
     tail -n 40 /tmp/volan-apt.log; exit 1; }

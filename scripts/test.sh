@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The project's one test command: installs what is missing, builds the Linux,
-# win64 and win32 targets, runs every Linux test and the win64 tests under
-# wine64. Usage: scripts/test.sh [ctest -R regex]
+# win64 and win32 targets, runs every Linux test, the win64 tests under wine64
+# and the win32 tests under 32-bit wine. Usage: scripts/test.sh [ctest -R regex]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -35,15 +35,22 @@ status=0
 echo "== ctest linux"
 ctest --test-dir build/linux --output-on-failure -j2 --timeout 600 "${filter[@]}" || status=$?
 
-echo "== ctest win64 (wine64)"
-. scripts/wine-env.sh "$root/build/win64"
-volan_wine_boot
-rm -rf build/win64/wine-logs
-ctest --test-dir build/win64 --output-on-failure --timeout 900 "${filter[@]}" || status=$?
-echo "== gtest summaries of the win64 executables under wine64"
-for log in build/win64/wine-logs/*.log; do
-  [ -f "$log" ] || continue
-  grep -E '^\[(  PASSED  |  FAILED  |  SKIPPED )\]|tests? ran' "$log" | sed "s|^|$(basename "$log" .log): |"
+# Both Windows bitnesses run, each under its own wine in its own prefix.
+for preset in win64 win32; do
+  echo "== ctest $preset (wine)"
+  (
+    . scripts/wine-env.sh "$root/build/$preset"
+    volan_wine_boot
+    rm -rf "build/$preset/wine-logs"
+    rc=0
+    ctest --test-dir "build/$preset" --output-on-failure --no-tests=error --timeout 900 "${filter[@]}" || rc=$?
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    exit $rc
+  ) || status=$?
+  echo "== gtest summaries of the $preset executables under wine"
+  for log in "build/$preset"/wine-logs/*.log; do
+    [ -f "$log" ] || continue
+    grep -E '^\[(  PASSED  |  FAILED  |  SKIPPED )\]|tests? ran' "$log" | sed "s|^|$preset $(basename "$log" .log): |"
+  done
 done
-"$WINESERVER" -k >/dev/null 2>&1 || true
 exit $status

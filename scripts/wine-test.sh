@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs one Windows gtest executable under wine64 (used by ctest).
+# Runs one Windows gtest executable under wine (wine64, or 32-bit wine for an
+# i686 build; see wine-env.sh). Used by ctest.
 # Usage: wine-test.sh <build-dir> <test.exe> [gtest args...]
 # Passes only when gtest printed its "[  PASSED  ]" line and nothing failed:
 # wine can exit 0 without running anything at all.

@@ -16,6 +16,14 @@
 
 namespace {
 
+// A failed write would time nothing worth reporting.
+void Must(bool ok) {
+  if (!ok) {
+    std::fprintf(stderr, "ini_bench: a file write failed\n");
+    std::exit(1);
+  }
+}
+
 double Seconds(int n, const std::function<void()>& f) {
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < n; ++i) f();
@@ -35,13 +43,13 @@ int main(int argc, char** argv) {
     text += "id_" + std::to_string(i) + "=\xE6\x96\x87\xE5\xAD\x97 text " + std::to_string(i) + "\r\n";
   }
   std::string langBytes = platform::ini::Encode({platform::ini::FileEncoding::Utf16Le, text});
-  platform::WriteFileBytes(lang, langBytes);
+  Must(platform::WriteFileBytes(lang, langBytes));
   std::string settings = "[Setting]\r\n";
   for (const char* k : {"username", "password", "auto_login", "rember_pw", "reconn", "hide",
                         "autorun", "language", "defaultdns", "use_dns"}) {
     settings += std::string(k) + "=1\r\n";
   }
-  platform::WriteFileBytes(cfg, settings);
+  Must(platform::WriteFileBytes(cfg, settings));
 
   double readWhole = Seconds(n, [&] { (void)platform::ReadFileBytes(lang); });
   double section = Seconds(n, [&] { (void)platform::IniReadSection(lang, "String", 40960); });
@@ -50,11 +58,12 @@ int main(int argc, char** argv) {
   double cfgKey = Seconds(n, [&] {
     (void)platform::IniReadString(cfg, "Setting", "use_dns", "", 1024, platform::IniEncoding::Ansi);
   });
-  double writeWhole = Seconds(n / 10, [&] { platform::WriteFileBytes(cfg, settings); });
+  double writeWhole = Seconds(n / 10, [&] { Must(platform::WriteFileBytes(cfg, settings)); });
   bool flip = false;
   double writeKey = Seconds(n / 10, [&] {
     flip = !flip;  // a write of the value already there writes nothing
-    platform::IniWriteString(cfg, "Setting", "hide", flip ? "0" : "1", platform::IniEncoding::Ansi);
+    Must(platform::IniWriteString(cfg, "Setting", "hide", flip ? "0" : "1",
+                                  platform::IniEncoding::Ansi));
   });
 
   std::printf("language file (%zu bytes), %d rounds:\n", langBytes.size(), n);

@@ -12,7 +12,8 @@
 namespace {
 
 void WriteLoginUrl(const std::string& stored) {
-  platform::IniWriteString(ConfigDir() + "version.ini", "URL", "loginURL", stored);
+  // Best effort: a failed write keeps the old address on disk.
+  (void)platform::IniWriteString(ConfigDir() + "version.ini", "URL", "loginURL", stored);
 }
 
 }  // namespace

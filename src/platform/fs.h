@@ -16,15 +16,15 @@ char DirSeparator();
 std::filesystem::path U8Path(std::string_view utf8);
 std::string PathToUtf8(const std::filesystem::path& p);
 
-bool PathExists(std::string_view utf8);
-bool IsDirectory(std::string_view utf8);
-bool CreateDir(std::string_view utf8);  // one level, like CreateDirectoryW
+[[nodiscard]] bool PathExists(std::string_view utf8);
+[[nodiscard]] bool IsDirectory(std::string_view utf8);
+[[nodiscard]] bool CreateDir(std::string_view utf8);  // one level, like CreateDirectoryW
 
 // Whole-file helpers. Read returns nullopt when the file cannot be opened;
 // reads stop at max_bytes.
 std::optional<std::string> ReadFileBytes(std::string_view utf8,
                                          std::uintmax_t max_bytes = 256u << 20);
-bool WriteFileBytes(std::string_view utf8, std::string_view bytes);
-bool AppendFileBytes(std::string_view utf8, std::string_view bytes);
+[[nodiscard]] bool WriteFileBytes(std::string_view utf8, std::string_view bytes);
+[[nodiscard]] bool AppendFileBytes(std::string_view utf8, std::string_view bytes);
 
 }  // namespace platform

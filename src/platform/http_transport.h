@@ -66,15 +66,15 @@ class HttpTransport {
   virtual ~HttpTransport() = default;
 
   // false when the settings could not be read at all.
-  virtual bool GetBrowserProxy(BrowserProxy& out) = 0;
+  [[nodiscard]] virtual bool GetBrowserProxy(BrowserProxy& out) = 0;
   virtual HttpHandle OpenSession(const std::string& agent, uint32_t accessType,
                                  const std::optional<std::string>& proxy,
                                  const std::optional<std::string>& bypass) = 0;
-  virtual bool SetTimeouts(HttpHandle session, int resolveMs, int connectMs, int sendMs,
+  [[nodiscard]] virtual bool SetTimeouts(HttpHandle session, int resolveMs, int connectMs, int sendMs,
                            int receiveMs) = 0;
   // Host and path must fit buffers of hostChars / pathChars characters
   // including the terminator; longer ones fail with kHttpErrInsufficientBuffer.
-  virtual bool CrackUrl(const std::string& url, size_t hostChars, size_t pathChars,
+  [[nodiscard]] virtual bool CrackUrl(const std::string& url, size_t hostChars, size_t pathChars,
                         CrackedUrl& out) = 0;
   virtual HttpHandle Connect(HttpHandle session, const std::string& host, uint16_t port) = 0;
   // `target` is the path with the query; `secure` asks for TLS with
@@ -82,19 +82,19 @@ class HttpTransport {
   virtual HttpHandle OpenRequest(HttpHandle connection, const std::string& verb,
                                  const std::string& target, bool secure) = 0;
   // One "Name: value" line, added (not replacing).
-  virtual bool AddHeader(HttpHandle request, const std::string& header) = 0;
-  virtual bool SendRequest(HttpHandle request, const void* body, uint32_t length) = 0;
+  [[nodiscard]] virtual bool AddHeader(HttpHandle request, const std::string& header) = 0;
+  [[nodiscard]] virtual bool SendRequest(HttpHandle request, const void* body, uint32_t length) = 0;
   // Waits for the reply head.
-  virtual bool ReceiveResponse(HttpHandle request) = 0;
-  virtual bool QueryStatusCode(HttpHandle request, uint32_t& status) = 0;
+  [[nodiscard]] virtual bool ReceiveResponse(HttpHandle request) = 0;
+  [[nodiscard]] virtual bool QueryStatusCode(HttpHandle request, uint32_t& status) = 0;
   // Fails with kHttpErrHeaderNotFound when the reply has no Content-Length.
-  virtual bool QueryContentLength(HttpHandle request, uint32_t& length) = 0;
+  [[nodiscard]] virtual bool QueryContentLength(HttpHandle request, uint32_t& length) = 0;
   // Body bytes ready now; 0 means the body is complete.
-  virtual bool QueryDataAvailable(HttpHandle request, uint32_t& available) = 0;
-  virtual bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t& read) = 0;
-  virtual bool CloseHandle(HttpHandle handle) = 0;
+  [[nodiscard]] virtual bool QueryDataAvailable(HttpHandle request, uint32_t& available) = 0;
+  [[nodiscard]] virtual bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t& read) = 0;
+  [[nodiscard]] virtual bool CloseHandle(HttpHandle handle) = 0;
   // The error number of this thread's last failed call.
-  virtual uint32_t LastError() = 0;
+  [[nodiscard]] virtual uint32_t LastError() = 0;
 };
 
 // The OS implementation (one per process).
@@ -103,6 +103,6 @@ HttpTransport& SystemHttpTransport();
 // Trusts only the PEM certificates in `pemFile` for https, instead of the
 // system store. Linux only (test servers with a throwaway CA); returns false
 // where the OS store cannot be replaced (Windows). Call before any request.
-bool UseCaBundleFile(const std::string& pemFile);
+[[nodiscard]] bool UseCaBundleFile(const std::string& pemFile);
 
 }  // namespace platform

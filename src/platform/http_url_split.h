@@ -13,7 +13,7 @@ namespace platform {
 // other than http/https, 12005 for a malformed URL (no host, bad port),
 // 122 when the host or the path does not fit its buffer (chars including
 // the terminator).
-uint32_t SplitHttpUrl(const std::string& url, size_t hostChars, size_t pathChars,
+[[nodiscard]] uint32_t SplitHttpUrl(const std::string& url, size_t hostChars, size_t pathChars,
                       CrackedUrl& out);
 
 }  // namespace platform

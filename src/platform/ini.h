@@ -36,15 +36,15 @@ std::vector<std::string> IniReadSection(std::string_view file, std::string_view 
 
 // WritePrivateProfileString: set `key`; nullopt value deletes the key.
 // Creates the file and the section when missing; keeps every other line.
-bool IniWriteString(std::string_view file, std::string_view section, std::string_view key,
+[[nodiscard]] bool IniWriteString(std::string_view file, std::string_view section, std::string_view key,
                     std::optional<std::string_view> value, IniEncoding enc = IniEncoding::Wide);
 
 // WritePrivateProfileSection: replace the whole section by `entries`.
-bool IniWriteSection(std::string_view file, std::string_view section,
+[[nodiscard]] bool IniWriteSection(std::string_view file, std::string_view section,
                      const std::vector<std::string>& entries, IniEncoding enc = IniEncoding::Wide);
 
 // WritePrivateProfileString with a null key: delete the whole section.
-bool IniDeleteSection(std::string_view file, std::string_view section,
+[[nodiscard]] bool IniDeleteSection(std::string_view file, std::string_view section,
                       IniEncoding enc = IniEncoding::Wide);
 
 }  // namespace platform

@@ -27,7 +27,7 @@ std::string Encode(const Document& doc);
 // Length of `s` in the units a buffer counts: UTF-16 units for the wide
 // calls, bytes for the ANSI ones.
 enum class Unit { Utf16, Byte };
-size_t UnitLength(std::string_view utf8, Unit unit);
+[[nodiscard]] size_t UnitLength(std::string_view utf8, Unit unit);
 // The longest prefix of `s` of at most `units` units that ends on a whole
 // character.
 std::string_view CutToUnits(std::string_view utf8, size_t units, Unit unit);
@@ -68,6 +68,6 @@ std::vector<std::string> ReadSection(const std::optional<std::string>& text,
 
 // A name or value that would split a line (CR, LF or NUL) cannot be written
 // without changing other keys.
-bool WritableText(std::string_view s);
+[[nodiscard]] bool WritableText(std::string_view s);
 
 }  // namespace platform::ini

@@ -2,22 +2,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
+#include <memory>
+#include <string>
 
 #include "platform/ini.h"
-#include "platform/machine_store.h"
+#include "platform/linux/machine_store_file.h"
 
 namespace platform {
 
 namespace {
-
-std::mutex g_lock;
-std::string& g_file = *new std::string("/var/lib/volan/machine.ini");
-
-std::string File() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  return g_file;
-}
 
 constexpr std::string_view kMissing = "\x01missing";
 constexpr char kHex[] = "0123456789abcdef";
@@ -35,23 +28,32 @@ bool EnsureFolder(const std::string& file) {
   return !ec;
 }
 
-}  // namespace
+class FileMachineStore final : public MachineStore {
+ public:
+  explicit FileMachineStore(std::string file) : file_(std::move(file)) {}
+  MachineValue Read(std::string_view key, std::string_view name, std::size_t max_bytes) override;
+  bool KeyOpens(std::string_view key) override;
+  bool WriteDword(std::string_view key, std::string_view name, std::uint32_t value) override;
+  bool WriteMultiString(std::string_view key, std::string_view name, std::string_view bytes) override;
+  bool CreateKey(std::string_view key) override;
+  bool DeleteValue(std::string_view key, std::string_view name) override;
 
-void SetMachineStoreFile(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  g_file = path;
-}
+ private:
+  const std::string& File() const { return file_; }
+  const std::string file_;
+};
 
-bool MachineKeyOpens(std::string_view) {
+bool FileMachineStore::KeyOpens(std::string_view) {
   // Our own store: a missing file is an empty one. Only an existing file we
   // may not read (or write) refuses.
   std::string file = File();
   return access(file.c_str(), F_OK) != 0 || access(file.c_str(), R_OK | W_OK) == 0;
 }
 
-MachineValue ReadMachineValue(std::string_view key, std::string_view name, std::size_t max_bytes) {
+MachineValue FileMachineStore::Read(std::string_view key, std::string_view name,
+                                    std::size_t max_bytes) {
   MachineValue v;
-  if (!MachineKeyOpens(key)) {
+  if (!KeyOpens(key)) {
     v.status = MachineStatus::NoKey;
     return v;
   }
@@ -84,13 +86,15 @@ MachineValue ReadMachineValue(std::string_view key, std::string_view name, std::
   return v;
 }
 
-bool WriteMachineDword(std::string_view key, std::string_view name, std::uint32_t value) {
+bool FileMachineStore::WriteDword(std::string_view key, std::string_view name,
+                                  std::uint32_t value) {
   std::string file = File();
   if (!EnsureFolder(file)) return false;
   return IniWriteString(file, key, name, "dword:" + std::to_string(value), IniEncoding::Ansi);
 }
 
-bool WriteMachineMultiString(std::string_view key, std::string_view name, std::string_view bytes) {
+bool FileMachineStore::WriteMultiString(std::string_view key, std::string_view name,
+                                        std::string_view bytes) {
   std::string file = File();
   if (!EnsureFolder(file)) return false;
   std::string text = "multi_sz:";
@@ -101,12 +105,22 @@ bool WriteMachineMultiString(std::string_view key, std::string_view name, std::s
   return IniWriteString(file, key, name, text, IniEncoding::Ansi);
 }
 
-bool CreateMachineKey(std::string_view) { return EnsureFolder(File()); }
+bool FileMachineStore::CreateKey(std::string_view) { return EnsureFolder(File()); }
 
-bool DeleteMachineValue(std::string_view key, std::string_view name) {
+bool FileMachineStore::DeleteValue(std::string_view key, std::string_view name) {
   std::string file = File();
   if (access(file.c_str(), F_OK) != 0) return true;
   return IniWriteString(file, key, name, std::nullopt, IniEncoding::Ansi);
+}
+
+}  // namespace
+
+std::unique_ptr<MachineStore> MakeMachineStoreFile(const std::string& path) {
+  return std::make_unique<FileMachineStore>(path);
+}
+
+std::unique_ptr<MachineStore> MakeSystemMachineStore() {
+  return MakeMachineStoreFile("/var/lib/volan/machine.ini");
 }
 
 }  // namespace platform

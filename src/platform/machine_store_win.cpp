@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/machine_store.h"
@@ -17,18 +18,25 @@ HKEY OpenKey(std::string_view key) {
   return h;
 }
 
-}  // namespace
+class RegistryMachineStore final : public MachineStore {
+ public:
+  MachineValue Read(std::string_view key, std::string_view name, std::size_t max_bytes) override;
+  bool KeyOpens(std::string_view key) override;
+  bool WriteDword(std::string_view key, std::string_view name, std::uint32_t value) override;
+  bool WriteMultiString(std::string_view key, std::string_view name, std::string_view bytes) override;
+  bool CreateKey(std::string_view key) override;
+  bool DeleteValue(std::string_view key, std::string_view name) override;
+};
 
-void SetMachineStoreFile(const std::string&) {}
-
-bool MachineKeyOpens(std::string_view key) {
+bool RegistryMachineStore::KeyOpens(std::string_view key) {
   HKEY h = OpenKey(key);
   if (!h) return false;
   RegCloseKey(h);
   return true;
 }
 
-MachineValue ReadMachineValue(std::string_view key, std::string_view name, std::size_t max_bytes) {
+MachineValue RegistryMachineStore::Read(std::string_view key, std::string_view name,
+                                        std::size_t max_bytes) {
   MachineValue v;
   HKEY h = OpenKey(key);
   if (!h) {
@@ -50,7 +58,8 @@ MachineValue ReadMachineValue(std::string_view key, std::string_view name, std::
   return v;
 }
 
-bool WriteMachineDword(std::string_view key, std::string_view name, std::uint32_t value) {
+bool RegistryMachineStore::WriteDword(std::string_view key, std::string_view name,
+                                      std::uint32_t value) {
   HKEY h = OpenKey(key);
   if (!h) return false;
   DWORD d = value;
@@ -60,7 +69,8 @@ bool WriteMachineDword(std::string_view key, std::string_view name, std::uint32_
   return rc == ERROR_SUCCESS;
 }
 
-bool WriteMachineMultiString(std::string_view key, std::string_view name, std::string_view bytes) {
+bool RegistryMachineStore::WriteMultiString(std::string_view key, std::string_view name,
+                                            std::string_view bytes) {
   HKEY h = OpenKey(key);
   if (!h) return false;
   LONG rc = RegSetValueExA(h, std::string(name).c_str(), 0, REG_MULTI_SZ,
@@ -70,19 +80,25 @@ bool WriteMachineMultiString(std::string_view key, std::string_view name, std::s
   return rc == ERROR_SUCCESS;
 }
 
-bool CreateMachineKey(std::string_view key) {
+bool RegistryMachineStore::CreateKey(std::string_view key) {
   HKEY h = nullptr;
   if (RegCreateKeyW(HKEY_LOCAL_MACHINE, win::Widen(key).c_str(), &h) != ERROR_SUCCESS) return false;
   RegCloseKey(h);
   return true;
 }
 
-bool DeleteMachineValue(std::string_view key, std::string_view name) {
+bool RegistryMachineStore::DeleteValue(std::string_view key, std::string_view name) {
   HKEY h = OpenKey(key);
   if (!h) return false;
   LONG rc = RegDeleteValueW(h, win::Widen(name).c_str());
   RegCloseKey(h);
   return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+std::unique_ptr<MachineStore> MakeSystemMachineStore() {
+  return std::make_unique<RegistryMachineStore>();
 }
 
 }  // namespace platform

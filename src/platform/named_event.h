@@ -8,6 +8,6 @@ namespace platform {
 
 // Opens the event `name` made by another process and signals it. False when
 // no such event exists (nobody is watching it) or it cannot be signalled.
-bool SignalNamedEvent(const std::string& name);
+[[nodiscard]] bool SignalNamedEvent(const std::string& name);
 
 }  // namespace platform

@@ -18,10 +18,10 @@ enum class TunnelAdapterKind {
 TunnelAdapterKind AdapterKind();
 
 // KernelTun: whether the tun device opens for reading and writing now.
-bool KernelTunUsable();
+[[nodiscard]] bool KernelTunUsable();
 
 // True on 64-bit Windows, whichever build of the program runs.
-bool Is64BitWindows();
+[[nodiscard]] bool Is64BitWindows();
 
 // The OpenVPN start, run with the OpenVPN folder `openVpnDir` as current
 // directory: the command line, and the file that must exist in that folder.
@@ -57,6 +57,6 @@ std::string OpenVpnRecordFile(const std::string& openVpnDir);
 // nothing to wait for.
 void EchoAnswers(const PipeEnd& ours);
 // True once the terminal's echo is `on`; false after timeoutMs.
-bool WaitForEcho(const PipeEnd& ours, bool on, int timeoutMs);
+[[nodiscard]] bool WaitForEcho(const PipeEnd& ours, bool on, int timeoutMs);
 
 }  // namespace platform

@@ -30,7 +30,7 @@ class PipeEnd {
   PipeEnd& operator=(const PipeEnd&) = delete;
   ~PipeEnd() { Close(); }
 
-  bool Valid() const { return native_ != kNone; }
+  [[nodiscard]] bool Valid() const { return native_ != kNone; }
   // HANDLE on Windows, file descriptor on Linux.
   std::intptr_t Native() const { return native_; }
   void Close();
@@ -82,6 +82,6 @@ PipeStatus WritePipe(const PipeEnd& end, std::string_view bytes);
 // (negative: no limit). True when a PeekPipe now has something to say.
 // Linux waits in the kernel; Windows has no wait for anonymous pipes and
 // peeks every 10 ms.
-bool WaitPipe(const PipeEnd& end, int timeout_ms);
+[[nodiscard]] bool WaitPipe(const PipeEnd& end, int timeout_ms);
 
 }  // namespace platform

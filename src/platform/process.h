@@ -28,8 +28,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess() { Release(); }
 
-  bool Valid() const { return handle_ != PipeEnd::kNone; }
-  long Id() const { return id_; }
+  [[nodiscard]] bool Valid() const { return handle_ != PipeEnd::kNone; }
+  [[nodiscard]] long Id() const { return id_; }
 
   // Waits at most timeout_ms (negative: no limit) for the child to end; its
   // exit code, or nullopt while it still runs. Linux: a child ended by a
@@ -39,9 +39,9 @@ class ChildProcess {
 
   // Asks the child to end. Linux: SIGTERM. Windows has no such request
   // (programs there watch a named event): returns false.
-  bool SendTerminate();
+  [[nodiscard]] bool SendTerminate();
   // Ends the child at once (SIGKILL / TerminateProcess).
-  bool Kill();
+  [[nodiscard]] bool Kill();
 
   // Gives up the handle; the child runs on.
   void Release();
@@ -94,7 +94,7 @@ void ForgetRecordedChild(const std::string& path);
 // "..." groups; backslashes before a quote escape it). Used on Linux.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
-bool SetCurrentDir(const std::string& utf8);
+[[nodiscard]] bool SetCurrentDir(const std::string& utf8);
 std::string CurrentDir();  // no trailing separator
 
 }  // namespace platform

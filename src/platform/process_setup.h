@@ -9,7 +9,7 @@ void EnableDpiAwareness();
 
 // Windows: CoUninitialize then CoInitialize on the calling thread; false when
 // COM cannot be started. Linux: nothing to start, true.
-bool RestartCom();
+[[nodiscard]] bool RestartCom();
 // Windows: CoUninitialize. Linux: nothing.
 void StopCom();
 

@@ -38,7 +38,7 @@ bool ForgetSecret(std::string_view slot, bool* keyringSilent = nullptr);
 // Whether `stored` has the shape of something ProtectSecret makes, even
 // when it no longer opens (key file or keyring item gone, another user's
 // DPAPI blob). Such a value is a lost secret, not a legacy plain one.
-bool LooksProtected(std::string_view stored);
+[[nodiscard]] bool LooksProtected(std::string_view stored);
 
 // Linux: the key file used when no Secret Service is there. Default
 // $XDG_CONFIG_HOME/volan/secret.key or ~/.config/volan/secret.key; the

@@ -8,11 +8,11 @@ namespace platform {
 // The system default locale id (GetSystemDefaultLCID): 1028 Chinese
 // (Taiwan), 2052 Chinese (PRC), 1033 English (US), ... On Linux it comes
 // from the locale variables (LC_ALL, then LC_MESSAGES, then LANG).
-std::uint32_t SystemDefaultLocaleId();
+[[nodiscard]] std::uint32_t SystemDefaultLocaleId();
 // The Linux mapping on its own: "zh_TW"/"zh_HK" -> 1028; "zh_CN"/"zh_SG"/
 // "zh" -> 2052; anything else (also "C", empty) -> 1033. Encoding and
 // modifier ("zh_TW.UTF-8@x") are ignored; case and '-' vs '_' too.
-std::uint32_t LocaleIdFromPosixLocale(std::string_view locale);
+[[nodiscard]] std::uint32_t LocaleIdFromPosixLocale(std::string_view locale);
 
 struct OsVersion {
   std::uint32_t major = 0;
@@ -34,7 +34,7 @@ Wow64 QueryWow64();
 
 // True when this Windows build runs under wine (some system calls are
 // stubs or checks are weaker there); false on Linux and on real Windows.
-bool RunningUnderWine();
+[[nodiscard]] bool RunningUnderWine();
 
 // One line for a debugger (OutputDebugStringW); stderr on Linux.
 void DebugOutput(std::string_view text);

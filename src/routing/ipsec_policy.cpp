@@ -26,7 +26,8 @@ bool IsIpSecAllowed() {
 
 void WriteProhibitIpSec() {
   if (!platform::MachineKeyOpens(kRasManKey)) return;
-  platform::WriteMachineDword(kRasManKey, "ProhibitIpSec", IpsecAllowed ? 0 : 1);
+  // Best effort, as the key check above: the value only helps IPsec dialing.
+  (void)platform::WriteMachineDword(kRasManKey, "ProhibitIpSec", IpsecAllowed ? 0 : 1);
 }
 
 void InitIpsecPolicy() {

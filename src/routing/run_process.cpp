@@ -33,7 +33,7 @@ platform::ChildProcess RunProcess(const std::string& commandLine, const std::str
                                   const std::string& requiredFile) {
   std::lock_guard<std::mutex> lock(g_startLock);
   const std::string dir = ExeDir() + folder + platform::DirSeparator();
-  platform::SetCurrentDir(dir);
+  (void)platform::SetCurrentDir(dir);
   // Checked by full path: a folder that does not exist leaves the current
   // directory where it was, and a relative test would look in the wrong place.
   if (!Readable(dir + requiredFile)) {
@@ -41,14 +41,14 @@ platform::ChildProcess RunProcess(const std::string& commandLine, const std::str
     size_t mark = text.find('#');
     if (mark != std::string::npos) text.replace(mark, 1, requiredFile);
     WriteLog(text);
-    platform::SetCurrentDir(ExeDir());
+    (void)platform::SetCurrentDir(ExeDir());
     t_lastError = kFileNotFound;
     return {};
   }
   int error = 0;
   platform::ChildProcess child =
       platform::StartHiddenChild(commandLine, stdio, &error);
-  platform::SetCurrentDir(ExeDir());
+  (void)platform::SetCurrentDir(ExeDir());
   if (!child.Valid()) t_lastError = error;
   return child;
 }

@@ -173,7 +173,8 @@ void SettingStore::Save() {
       {"vip_notify_date", vipNotifyDate_},
   };
   for (const auto& [key, value] : keys) {
-    platform::IniWriteString(file_, kSection, key, value, platform::IniEncoding::Ansi);
+    // A failed write leaves the old value on disk; the store keeps the new one.
+    (void)platform::IniWriteString(file_, kSection, key, value, platform::IniEncoding::Ansi);
   }
 }
 
@@ -230,7 +231,7 @@ void SettingStore::SaveNoticeStamp(NoticeKind kind, const std::string& text) {
       key = "vip_notify_date";
       break;
   }
-  if (key) platform::IniWriteString(file_, kSection, key, text, platform::IniEncoding::Ansi);
+  if (key) (void)platform::IniWriteString(file_, kSection, key, text, platform::IniEncoding::Ansi);
 }
 
 void SettingStore::Clear() {

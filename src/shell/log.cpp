@@ -25,7 +25,8 @@ void ResetLog() {
   std::lock_guard<std::mutex> lock(LogLock());
   if (LogFile().empty()) return;
   StartedFile() = LogFile();
-  platform::WriteFileBytes(LogFile(), "\xEF\xBB\xBF");
+  // A log that cannot be written has nowhere to report it.
+  (void)platform::WriteFileBytes(LogFile(), "\xEF\xBB\xBF");
 }
 
 void WriteLog(std::string_view text) {
@@ -34,5 +35,5 @@ void WriteLog(std::string_view text) {
   if (StartedFile().empty() || StartedFile() != LogFile()) return;
   std::string line(text);
   if (line.back() != '\n') line.push_back('\n');
-  platform::AppendFileBytes(LogFile(), line);
+  (void)platform::AppendFileBytes(LogFile(), line);
 }

@@ -321,10 +321,11 @@ void OpenVpner::OnOpenVpnExit() {
 
 void OpenVpner::AppendOpenVpnLog(std::string_view bytes, bool fresh) {
   const std::string path = ExeDir() + "openvpn.log";
+  // A copy for the user to read; the connection does not depend on it.
   if (fresh)
-    platform::WriteFileBytes(path, bytes);
+    (void)platform::WriteFileBytes(path, bytes);
   else
-    platform::AppendFileBytes(path, bytes);
+    (void)platform::AppendFileBytes(path, bytes);
 }
 
 std::string OpenVpner::ConnectMark() const {

@@ -44,7 +44,7 @@ class RealChild : public OpenVpnChild {
     // The output pipe broke, so OpenVPN has gone or is going; collect it.
     platform::ChildProcess& p = running_->process;
     if (!p.Wait(kExitWaitMs)) {
-      p.Kill();
+      (void)p.Kill();  // the wait below tells whether it went
       p.Wait(kExitWaitMs);
     }
     platform::ForgetRecordedChild(running_->recordFile);
@@ -70,9 +70,10 @@ class RealChild : public OpenVpnChild {
     if (!input_.Valid()) return;
     // Typed any earlier, the answer would be thrown away with the echo
     // switch; and the terminal must stay open until it was read.
-    platform::WaitForEcho(input_, false, kSecretPromptWaitMs);
+    // On a timeout the answer goes anyway: OpenVPN may not use a terminal.
+    (void)platform::WaitForEcho(input_, false, kSecretPromptWaitMs);
     platform::WritePipe(input_, text);
-    platform::WaitForEcho(input_, true, kSecretPromptWaitMs);
+    (void)platform::WaitForEcho(input_, true, kSecretPromptWaitMs);
   }
 
   void CloseInput() override { input_.Close(); }
@@ -195,7 +196,7 @@ class RealHost : public OpenVpnHost {
     std::thread([running] {
       std::unique_lock<std::mutex> hold(running->lock);
       if (!running->done.wait_for(hold, kStopGrace, [&] { return running->ended; }))
-        running->process.Kill();
+        (void)running->process.Kill();
     }).detach();
     return true;
   }

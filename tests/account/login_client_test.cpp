@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "ci_need.h"
 #include "account/endpoints.h"
 #include "account/login_client.h"
 #include "account/relogin.h"
@@ -44,11 +45,11 @@ class Recorder : public StateObserver {
 class SignIn : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Live().port == 0) GTEST_SKIP() << "no devservice: " << Live().whyNot;
+    if (Live().port == 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "no devservice: " << Live().whyNot;
     Settings().SetUsername("alice");
     Settings().SetPassword(kPassword);
     ServiceEndpoints() = Endpoints{};
-    platform::IniWriteString(VersionIni(), "URL", "loginURL", std::string("old"));
+    ASSERT_TRUE(platform::IniWriteString(VersionIni(), "URL", "loginURL", std::string("old")));
   }
   static std::string Url(const std::string& path) { return LiveHost() + path; }
   // The sign-in body the window would make now.
@@ -310,7 +311,7 @@ TEST_F(SignIn, OverHttpsWithTheTestAuthority) {
   SetLocal(url);
   LoginClient client;
   client.CheckLoginUrls(Body());
-  platform::UseCaBundleFile("");
+  (void)platform::UseCaBundleFile("");  // Windows: no bundle
   EXPECT_EQ(client.result, 3);
   EXPECT_EQ(client.replyText, kAccepted);
   EXPECT_EQ(ServiceEndpoints().signInUrl, url);

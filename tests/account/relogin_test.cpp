@@ -4,6 +4,8 @@
 // ThreadSanitizer as well.
 #include <gtest/gtest.h>
 
+#include "ci_need.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -86,7 +88,7 @@ class FakeWindow {
 class Refresh : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Live().port == 0) GTEST_SKIP() << "no devservice: " << Live().whyNot;
+    if (Live().port == 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "no devservice: " << Live().whyNot;
     Settings().SetUsername("alice");
     Settings().SetPassword("s3cret+/=pw");
     ServiceEndpoints().signInUrl = LiveHost() + "/refresh/login.php";

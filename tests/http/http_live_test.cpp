@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "ci_need.h"
 #include "http/http_ops.h"
 #include "live_service.h"
 #include "test_dir.h"
@@ -17,7 +18,7 @@ namespace {
 class LiveHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Live().port == 0) GTEST_SKIP() << "no devservice: " << Live().whyNot;
+    if (Live().port == 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "no devservice: " << Live().whyNot;
   }
   TestProgramDir dir;
 };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "ci_need.h"
 #include "http/http_ops.h"
 #include "live_service.h"
 #include "platform/proxy.h"
@@ -36,7 +37,7 @@ struct ProxyCase {
 };
 
 TEST(LiveProxy, RequestsGoThroughTheProbedProxyUnlessBypassed) {
-  if (Live().port == 0) GTEST_SKIP() << "no devservice: " << Live().whyNot;
+  if (Live().port == 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "no devservice: " << Live().whyNot;
   TestProgramDir dir;
   const std::string proxy = "127.0.0.1:" + std::to_string(Live().port);
   const std::string target = "http://localhost:" + std::to_string(ClosedPort()) + "/login.php";

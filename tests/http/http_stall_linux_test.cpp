@@ -2,6 +2,7 @@
 // head. (wine's WinHTTP does not enforce it, so this runs on Linux only.)
 #include <gtest/gtest.h>
 
+#include "ci_need.h"
 #include "http/http_ops.h"
 #include "live_service.h"
 #include "test_dir.h"
@@ -9,7 +10,7 @@
 namespace {
 
 TEST(LiveHttpHead, StalledHeadTimesOut) {
-  if (Live().port == 0) GTEST_SKIP() << "no devservice: " << Live().whyNot;
+  if (Live().port == 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "no devservice: " << Live().whyNot;
   TestProgramDir dir;
   SessionSlot slot;
   std::string reply = "earlier";

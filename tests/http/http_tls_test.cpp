@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "ci_need.h"
 #include "http/http_ops.h"
 #include "live_service.h"
 #include "test_dir.h"
@@ -38,9 +39,9 @@ const std::set<uint32_t> kTlsErrors = {12037, 12038, 12045, 12057, 12157, 12175}
 class LiveTls : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Live().tlsPort == 0) GTEST_SKIP() << "no https devservice: " << Live().whyNot;
+    if (Live().tlsPort == 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "no https devservice: " << Live().whyNot;
   }
-  void TearDown() override { platform::UseCaBundleFile(""); }
+  void TearDown() override { (void)platform::UseCaBundleFile(""); }  // Windows: no bundle
   std::string Url(const char* host, const char* path) {
     return std::string("https://") + host + ":" + std::to_string(Live().tlsPort) + path;
   }

@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HttpDownload(slot2, "127.0.0.1/v.ini", target);
 
   platform::CrackedUrl parts;
-  platform::SplitHttpUrl(in, 1024, 3072, parts);
+  (void)platform::SplitHttpUrl(in, 1024, 3072, parts);
   return 0;
 }

@@ -1,7 +1,5 @@
 #include "test_dir.h"
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 
 #include "platform/fs.h"
@@ -9,23 +7,15 @@
 #include "shell/log.h"
 #include "shell/paths.h"
 
-TestProgramDir::TestProgramDir() {
-  static std::atomic<int> counter{0};
-  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::filesystem::path p = std::filesystem::temp_directory_path() /
-                            ("volan-h2-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-  std::filesystem::create_directories(p / "config");
-  dir_ = platform::PathToUtf8(p) + platform::DirSeparator();
+TestProgramDir::TestProgramDir() : dir_(temp_.Dir()) {
+  std::filesystem::create_directories(temp_.path() / "config");
   InitPathsFrom(dir_ + "volan.exe");
   ResetLog();
   // Start-up always has a language before any request goes out.
   LoadLanguage("eng");
 }
 
-TestProgramDir::~TestProgramDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(platform::U8Path(dir_), ec);
-}
+TestProgramDir::~TestProgramDir() = default;
 
 std::string TestProgramDir::Log() const { return ReadWholeFile(LogFile()); }
 

@@ -4,6 +4,8 @@
 // (its file absent) as start-up leaves it. Test main thread only.
 #include <string>
 
+#include "temp_dir.h"
+
 class TestProgramDir {
  public:
   TestProgramDir();
@@ -11,6 +13,7 @@ class TestProgramDir {
   const std::string& Path() const { return dir_; }  // ends in the separator
   std::string Log() const;                           // the log's text so far
  private:
+  TempDir temp_;
   std::string dir_;
 };
 

@@ -15,6 +15,7 @@
 
 #include <fstream>
 
+#include "ci_need.h"
 #include "platform/fs.h"
 #include "platform/openvpn_os.h"
 #include "platform/process.h"
@@ -54,10 +55,10 @@ exec sleep 100
 class LinuxHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "needs a usable /dev/net/tun";
+    if (access("/dev/net/tun", R_OK | W_OK) != 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "needs a usable /dev/net/tun";
     InitPathsFrom(dir_.File("volan"));
     ResetLog();
-    platform::CreateDir(dir_.File("openvpn"));
+    ASSERT_TRUE(platform::CreateDir(dir_.File("openvpn")));
     ASSERT_TRUE(platform::WriteFileBytes(dir_.File("openvpn/openvpn"), kStandIn));
     chmod(dir_.File("openvpn/openvpn").c_str(), 0700);
     ASSERT_TRUE(platform::WriteFileBytes(dir_.File("openvpn/template.ovpn"), "remote {ip} {port}\n"));

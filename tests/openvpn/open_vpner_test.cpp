@@ -41,7 +41,7 @@ class OpenVpnerTest : public ::testing::Test {
   void SetUp() override {
     InitPathsFrom(dir_.File("volan"));
     ResetLog();
-    platform::CreateDir(dir_.File("openvpn"));
+    ASSERT_TRUE(platform::CreateDir(dir_.File("openvpn")));
     WriteTemplate("remote {ip} {port}\nproto {proto_name}\n");
     Settings().SetUsername("alice");
     Settings().SetPassword("pw-s3cret");
@@ -494,7 +494,7 @@ TEST_F(OpenVpnerTest, BadServiceValuesNeverReachTheConfig) {
     SCOPED_TRACE(c.address + std::string(" ") + c.port);
     recorder_.events.clear();
     host_->calls.clear();
-    platform::WriteFileBytes(dir_.File("openvpn/client.ovpn"), "old");
+    ASSERT_TRUE(platform::WriteFileBytes(dir_.File("openvpn/client.ovpn"), "old"));
     vpner_->SetServer(4, 2, c.address, c.port);
     RunAttempt();
     EXPECT_EQ(recorder_.events, (std::vector<Ev>{kConnecting, kFailed}));

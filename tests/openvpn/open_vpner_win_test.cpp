@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/openvpn_os.h"
 #include "platform/process_info.h"
 #include "settings/setting_store.h"
 #include "shell/log.h"
@@ -21,6 +22,11 @@
 #include "connector_events.h"
 
 namespace {
+
+// The driver folder the host picks: by the system's bitness, not the build's.
+std::string DriverDir() {
+  return platform::Is64BitWindows() ? "driver_x64" : "driver_x86";
+}
 
 using std::chrono::seconds;
 
@@ -43,11 +49,11 @@ class WindowsHostTest : public ::testing::Test {
     const std::string self = platform::ModuleFileName();
     const std::string fake = self.substr(0, self.rfind('\\') + 1) + "fake_openvpn.exe";
     std::error_code ec;
-    std::filesystem::create_directories(platform::U8Path(OpenVpnDir() + "driver_x64"), ec);
+    std::filesystem::create_directories(platform::U8Path(OpenVpnDir() + DriverDir()), ec);
     std::filesystem::copy_file(platform::U8Path(fake), platform::U8Path(OpenVpnDir() + "openvpn.exe"), ec);
     ASSERT_FALSE(ec) << ec.message();
     std::filesystem::copy_file(platform::U8Path(fake),
-                               platform::U8Path(OpenVpnDir() + "driver_x64\\tapinstall.exe"), ec);
+                               platform::U8Path(OpenVpnDir() + DriverDir() + "\\tapinstall.exe"), ec);
     ASSERT_FALSE(ec) << ec.message();
     Write("openvpn\\template.ovpn", "remote {ip} {port}\nproto {proto_name}\n");
     Write("openvpn\\adapters.txt", kListing);
@@ -123,9 +129,9 @@ TEST_F(WindowsHostTest, AdapterListingAndDriverInstaller) {
     vpner_->tapReady = false;
     Write("openvpn\\adapters.txt", c.listing);
     if (c.install) {
-      Write("openvpn\\driver_x64\\install.txt", c.install);
+      Write("openvpn\\" + DriverDir() + "\\install.txt", c.install);
     } else {
-      std::filesystem::remove(platform::U8Path(dir_.File("openvpn\\driver_x64\\tapinstall.exe")));
+      std::filesystem::remove(platform::U8Path(dir_.File("openvpn\\" + DriverDir() + "\\tapinstall.exe")));
     }
     OpenVpner::OpenVpnConnectThread();  // runs the attempt to its end here
     std::vector<Ev> expected = c.first;

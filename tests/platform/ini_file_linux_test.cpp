@@ -111,7 +111,7 @@ TEST(IniFile, ConcurrentWritersLoseNoKey) {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 20; ++i) {
-        IniWriteString(path, "S", "k" + std::to_string(t) + "_" + std::to_string(i), "v");
+        EXPECT_TRUE(IniWriteString(path, "S", "k" + std::to_string(t) + "_" + std::to_string(i), "v"));
       }
     });
   }

@@ -13,6 +13,7 @@
 #include <future>
 #include <string>
 
+#include "ci_need.h"
 #include "platform/fs.h"
 #include "platform/secret_protect.h"
 #include "session_bus.h"
@@ -101,7 +102,7 @@ TEST_F(KeyFile, VariableNamesTheKeyFile) {
 
 TEST_F(KeyFile, SessionBusWithoutSecretServiceFallsBack) {
   SessionBus bus(/*activation=*/false);
-  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  if (!bus.ok()) VOLAN_SKIP_OR_FAIL_IN_CI() << "no dbus-daemon";
   platform::AllowSecretService(true);
   platform::SetSecretKeyFile(dir_.File("bus.key"));
   std::optional<std::string> stored = platform::ProtectSecret("pw", "slot");
@@ -115,7 +116,7 @@ TEST_F(KeyFile, SessionBusWithoutSecretServiceFallsBack) {
 // reading and removing give up, and each says the keyring was silent.
 TEST_F(KeyFile, SilentSecretServiceIsWaitedForOnlySoLong) {
   SessionBus bus(/*activation=*/false);
-  if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon";
+  if (!bus.ok()) VOLAN_SKIP_OR_FAIL_IN_CI() << "no dbus-daemon";
   SilentSecretService silent;
   ASSERT_TRUE(silent.ok()) << "could not own the Secret Service name";
   platform::AllowSecretService(true);
@@ -155,7 +156,7 @@ TEST_F(KeyFile, SilentSecretServiceIsWaitedForOnlySoLong) {
 TEST_F(KeyFile, SecretServiceKeepsTheSecret) {
   SessionBus bus;
   TestKeyring keyring(bus, dir_.Dir());
-  if (!keyring.Missing().empty()) GTEST_SKIP() << keyring.Missing();
+  if (!keyring.Missing().empty()) VOLAN_SKIP_OR_FAIL_IN_CI() << keyring.Missing();
 
   platform::AllowSecretService(true);
   platform::SetSecretKeyFile(dir_.File("unused.key"));

@@ -48,7 +48,7 @@ struct KillOnExit {
   platform::ChildProcess& child;
   ~KillOnExit() {
     if (child.Valid() && !child.Wait(0)) {
-      child.Kill();
+      (void)child.Kill();
       child.Wait(5000);
     }
   }
@@ -180,7 +180,7 @@ TEST(ChildProcess, KillEndsAChildThatIgnoresTheStopRequest) {
   out->write.Close();
   // Sitting at the prompt, as OpenVPN does when it ignores SIGTERM.
   ReadUntil(out->read, "Enter Auth Username:");
-  c.SendTerminate();
+  (void)c.SendTerminate();  // ignored by the child either way
   EXPECT_EQ(c.Wait(300), std::nullopt);
   EXPECT_TRUE(c.Kill());
   std::optional<int> code = c.Wait(10000);
@@ -209,8 +209,8 @@ TEST(ChildProcess, OnlyItsOwnHandlesReachAChild) {
   stray->write.Close();
   EXPECT_TRUE(WaitPipe(stray->read, 2000));
   EXPECT_EQ(PeekPipe(stray->read, nullptr, 0).status, PipeStatus::Broken);
-  c.Kill();
-  bare.Kill();
+  (void)c.Kill();
+  (void)bare.Kill();
   EXPECT_TRUE(c.Wait(10000));
   EXPECT_TRUE(bare.Wait(10000));
 }

@@ -1,7 +1,14 @@
 // The IPsec policy value and the binding order, through the machine store:
-// Linux, the program's own file; Windows (wine), the registry.
+// the fake, and the OS's own (Linux, the program's file; Windows under wine,
+// the registry).
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fakes/fake_machine_store.h"
+#include "fakes/os_machine_store.h"
 #include "platform/machine_store.h"
 #include "routing/ipsec_policy.h"
 #include "temp_tree.h"
@@ -18,10 +25,12 @@ std::string Dword(std::uint32_t v) {
 }
 
 // Keeps the machine values the tests touch, and puts them back afterwards.
-class MachineValues : public ::testing::Test {
+class MachineValues : public ::testing::TestWithParam<bool> {
  protected:
+  // Param: true for the OS's store, false for the fake.
   void SetUp() override {
-    platform::SetMachineStoreFile(tree_.Path("machine.ini"));
+    store_.emplace(GetParam() ? OsMachineStoreForTest(tree_.Dir())
+                              : std::make_unique<FakeMachineStore>());
     ASSERT_TRUE(platform::CreateMachineKey(kRasMan));
     ASSERT_TRUE(platform::CreateMachineKey(kLinkage));
     prohibit_ = platform::ReadMachineValue(kRasMan, "ProhibitIpSec", 1024);
@@ -29,24 +38,26 @@ class MachineValues : public ::testing::Test {
   }
   void TearDown() override {
     if (prohibit_.status == platform::MachineStatus::Ok)
-      platform::WriteMachineDword(kRasMan, "ProhibitIpSec",
-                                  static_cast<unsigned char>(prohibit_.bytes[0]));
+      (void)platform::WriteMachineDword(kRasMan, "ProhibitIpSec",
+                                        static_cast<unsigned char>(prohibit_.bytes[0]));
     else
-      platform::DeleteMachineValue(kRasMan, "ProhibitIpSec");
+      (void)platform::DeleteMachineValue(kRasMan, "ProhibitIpSec");
     if (bind_.status == platform::MachineStatus::Ok)
-      platform::WriteMachineMultiString(kLinkage, "Bind", bind_.bytes);
+      (void)platform::WriteMachineMultiString(kLinkage, "Bind", bind_.bytes);
     else
-      platform::DeleteMachineValue(kLinkage, "Bind");
+      (void)platform::DeleteMachineValue(kLinkage, "Bind");
     IpsecAllowed = true;
+    store_.reset();
   }
   platform::MachineValue Prohibit() {
     return platform::ReadMachineValue(kRasMan, "ProhibitIpSec", 1024);
   }
   TempTree tree_;
+  std::optional<ScopedMachineStore> store_;
   platform::MachineValue prohibit_, bind_;
 };
 
-TEST_F(MachineValues, StartUpAllowsIpsecAndResetsAProhibitingValue) {
+TEST_P(MachineValues, StartUpAllowsIpsecAndResetsAProhibitingValue) {
   struct Case {
     const char* name;
     std::optional<std::uint32_t> before;
@@ -78,7 +89,7 @@ TEST_F(MachineValues, StartUpAllowsIpsecAndResetsAProhibitingValue) {
   }
 }
 
-TEST_F(MachineValues, TheSettingsWindowsChoiceIsWritten) {
+TEST_P(MachineValues, TheSettingsWindowsChoiceIsWritten) {
   IpsecAllowed = false;
   WriteProhibitIpSec();
   EXPECT_EQ(Prohibit().bytes, Dword(1));
@@ -99,7 +110,7 @@ std::string List(std::initializer_list<const char*> items) {
   return b;
 }
 
-TEST_F(MachineValues, WanBindingMovesToTheFront) {
+TEST_P(MachineValues, WanBindingMovesToTheFront) {
   struct Case {
     const char* name;
     std::string before;
@@ -121,6 +132,11 @@ TEST_F(MachineValues, WanBindingMovesToTheFront) {
     EXPECT_EQ(v.bytes, c.after) << c.name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Store, MachineValues, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Os" : "Fake");
+                         });
 
 TEST(BindList, ReorderKeepsTheByteLengthAndStopsAtTheListEnd) {
   struct Case {

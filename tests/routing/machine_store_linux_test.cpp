@@ -2,6 +2,8 @@
 // happens with values a person (or a crash) left broken in it.
 #include <gtest/gtest.h>
 
+#include "fakes/fake_machine_store.h"
+#include "platform/linux/machine_store_file.h"
 #include "platform/machine_store.h"
 #include "routing/ipsec_policy.h"
 #include "temp_tree.h"
@@ -13,7 +15,7 @@ const char* kLinkage = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Linkage\\";
 
 TEST(MachineStoreLinux, BrokenOrOversizedValuesReadAsFailures) {
   TempTree t;
-  platform::SetMachineStoreFile(t.Path("state/machine.ini"));
+  ScopedMachineStore store(platform::MakeMachineStoreFile(t.Path("state/machine.ini")));
   struct Case {
     const char* stored;  // the value text in the file
     platform::MachineStatus status;
@@ -51,7 +53,7 @@ TEST(MachineStoreLinux, BrokenOrOversizedValuesReadAsFailures) {
 
 TEST(MachineStoreLinux, AMissingStoreReadsAsAbsentValuesAndIsMadeOnWrite) {
   TempTree t;
-  platform::SetMachineStoreFile(t.Path("deep/er/machine.ini"));
+  ScopedMachineStore store(platform::MakeMachineStoreFile(t.Path("deep/er/machine.ini")));
   EXPECT_EQ(platform::ReadMachineValue(kRasMan, "ProhibitIpSec", 1024).status,
             platform::MachineStatus::NoValue);
   EXPECT_TRUE(IsIpSecAllowed());

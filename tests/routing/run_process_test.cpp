@@ -52,7 +52,7 @@ struct KillOnExit {
   platform::ChildProcess& child;
   ~KillOnExit() {
     if (child.Valid() && !child.Wait(0)) {
-      child.Kill();
+      (void)child.Kill();
       child.Wait(5000);
     }
   }
@@ -84,7 +84,7 @@ TEST(RunProcess, CurrentDirectoryIsExeDirAfterEveryStart) {
       {"route", "cmroute.dll", false},  // the file is there, the program is not
   };
   for (const Case& c : cases) {
-    platform::SetCurrentDir(platform::PathToUtf8(std::filesystem::temp_directory_path()));
+    ASSERT_TRUE(platform::SetCurrentDir(platform::PathToUtf8(std::filesystem::temp_directory_path())));
     platform::ChildProcess p =
         RunProcess(kChild + " exit 3", c.folder, nullptr, nullptr, nullptr, c.required);
     EXPECT_EQ(p.Valid(), c.starts) << c.folder << " " << c.required;

@@ -1,8 +1,6 @@
 #pragma once
 // A throw-away program folder for tests: a fresh directory under the system's
 // temporary folder, made the program's ExeDir, removed again at the end.
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,23 +9,17 @@
 #include "platform/process.h"
 #include "shell/log.h"
 #include "shell/paths.h"
+#include "temp_dir.h"
 
 class TempTree {
  public:
-  TempTree() {
-    static std::atomic<int> counter{0};
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    root_ = std::filesystem::temp_directory_path() /
-            ("volan_t_" + std::to_string(stamp) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(root_);
-    dir_ = platform::PathToUtf8(root_) + platform::DirSeparator();
+  TempTree() : dir_(temp_.Dir()) {
     InitPathsFrom(dir_ + "volan.exe");
     ResetLog();
   }
+  // Leaves the folder first, so that TempDir can remove it.
   ~TempTree() {
-    platform::SetCurrentDir(platform::PathToUtf8(std::filesystem::temp_directory_path()));
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    (void)platform::SetCurrentDir(platform::PathToUtf8(std::filesystem::temp_directory_path()));
   }
   // ExeDir, ending in the separator.
   const std::string& Dir() const { return dir_; }
@@ -42,6 +34,6 @@ class TempTree {
   }
 
  private:
-  std::filesystem::path root_;
+  TempDir temp_;
   std::string dir_;
 };

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ci_need.h"
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "temp_tree.h"
@@ -38,7 +39,7 @@ Result RunCommand(const std::string& commandLine) {
 class VolanRouteNetns : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a network namespace";
+    if (geteuid() != 0) VOLAN_SKIP_OR_FAIL_IN_CI() << "needs root to make a network namespace";
     ns_ = "volan_rt_" + std::to_string(getpid());
     // Root that cannot make a namespace is a broken test machine, not a
     // reason to skip.

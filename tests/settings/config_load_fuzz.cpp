@@ -2,6 +2,7 @@
 // in memory; a sample also goes through the file layer and is saved.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -21,7 +22,7 @@ namespace {
 void PutFile(const std::string& path, const std::string& bytes) {
   std::error_code ec;
   std::filesystem::remove(platform::U8Path(path), ec);
-  platform::WriteFileBytes(path, bytes);
+  if (!platform::WriteFileBytes(path, bytes)) std::abort();  // would fuzz nothing
 }
 
 const TempDir& Dir() {
@@ -30,7 +31,7 @@ const TempDir& Dir() {
     platform::AllowSecretService(false);
     platform::SetSecretKeyFile(dir.File("secret.key"));
     InitPathsFrom(dir.File("volan"));
-    platform::CreateDir(dir.File("language"));
+    if (!platform::CreateDir(dir.File("language"))) std::abort();
     return true;
   }();
   (void)ready;

@@ -4,6 +4,8 @@
 // holds the thread that sets a new one.
 #include <gtest/gtest.h>
 
+#include "ci_need.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -49,7 +51,7 @@ bool EndsWithin(std::chrono::seconds limit, F f) {
 class SilentKeyringStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!bus_.ok()) GTEST_SKIP() << "no dbus-daemon";
+    if (!bus_.ok()) VOLAN_SKIP_OR_FAIL_IN_CI() << "no dbus-daemon";
     ASSERT_TRUE(silent_->ok()) << "could not own the Secret Service name";
     platform::AllowSecretService(true);
     platform::SetSecretKeyFile(dir_.File("secret.key"));
@@ -105,7 +107,7 @@ TEST_F(SilentKeyringStore, SettingThePasswordDoesNotWaitForTheKeyring) {
 class KeyringStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!keyring_.Missing().empty()) GTEST_SKIP() << keyring_.Missing();
+    if (!keyring_.Missing().empty()) VOLAN_SKIP_OR_FAIL_IN_CI() << keyring_.Missing();
     platform::AllowSecretService(true);
     platform::SetSecretKeyFile(dir_.File("secret.key"));
   }

@@ -7,7 +7,7 @@
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/instance_windows.h"
-#include "shell/app.h"
+#include "shell/app/app.h"
 #include "shell/environment.h"
 #include "shell/language.h"
 #include "shell/paths.h"

@@ -83,6 +83,21 @@ TEST(Program, RememberedLegacyPasswordIsProtectedAtExit) {
   platform::SetSecretKeyFile("");
 }
 
+// The skin is installed before the log opens; its failure reaches the log
+// all the same, and a good skin adds no line.
+TEST(Program, SkinFailureIsLogged) {
+  for (const bool withSkin : {false, true}) {
+    SCOPED_TRACE(withSkin ? "with skin.dll" : "without skin.dll");
+    TempDir dir, runtime;
+    if (withSkin) {
+      std::filesystem::copy_file(VOLAN_BINARY_DIR "/skin.dll", dir.File("skin.dll"));
+    }
+    ASSERT_EQ(RunProgram(dir, runtime.Dir(), "LANG=C"), 0);
+    const std::string log = platform::ReadFileBytes(dir.File("Zepra.log")).value_or("<none>");
+    EXPECT_EQ(log.find("加载皮肤失败:") != std::string::npos, !withSkin) << log;
+  }
+}
+
 TEST(Program, SecondCopyEndsAtOnce) {
   TempDir dir, runtime;
   ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.Dir().c_str(), 1), 0);

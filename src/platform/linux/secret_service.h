@@ -13,7 +13,7 @@ namespace platform::linux_secret {
 
 // Whether a session bus is there to ask (the service itself may still be
 // missing; the calls below then fail).
-bool ServiceAvailable();
+[[nodiscard]] bool ServiceAvailable();
 
 // How a call ended.
 enum class Answer { Done, Failed, Silent };

@@ -40,7 +40,7 @@ TEST_P(TunnelTest, PushedRouteTheClientHasKeepsTheTunnel) {
 // drops TCP, a node that never answers UDP. The server namespace forwards
 // nothing, so an address beyond it swallows every packet without a word.
 TEST(TunnelBoundTest, NoAttemptStaysConnecting) {
-  if (!Lab()) GTEST_SKIP() << LabUnavailable();
+  if (!Lab()) VOLAN_SKIP_OR_FAIL_IN_CI() << LabUnavailable();
   const struct {
     const char* name;
     int vpnType;
@@ -119,7 +119,7 @@ class TunnelSystemdTest : public TunnelTest {};
 TEST_P(TunnelSystemdTest, CredentialsNeverWaitForSystemdsPasswordAgent) {
   const char* const agent = "/usr/bin/systemd-ask-password";
   if (access(agent, X_OK) != 0)
-    GTEST_SKIP() << "no " << agent << " to stand in for (the packaged OpenVPN only asks it then)";
+    VOLAN_SKIP_OR_FAIL_IN_CI() << "no " << agent << " to stand in for (the packaged OpenVPN only asks it then)";
   lab::LabServer server(*Lab(), Tcp());
   std::string why;
   ASSERT_TRUE(server.Start(&why)) << why;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ci_need.h"
 #include "lab_run.h"
 #include "tunnel_fixture.h"
 #include "settings/setting_store.h"

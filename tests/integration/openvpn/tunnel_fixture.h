@@ -4,6 +4,8 @@
 // an observer. The test process runs in the lab's client namespace.
 #include <gtest/gtest.h>
 
+#include "ci_need.h"
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -51,7 +53,7 @@ inline bool TunnelDevicePresent() {
 class TunnelTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    if (!Lab()) GTEST_SKIP() << LabUnavailable();
+    if (!Lab()) VOLAN_SKIP_OR_FAIL_IN_CI() << LabUnavailable();
     app_ = Lab()->Dir() + "app/";
     InitPathsFrom(app_ + "volan");
     ResetLog();

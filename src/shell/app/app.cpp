@@ -1,4 +1,4 @@
-#include "shell/app.h"
+#include "shell/app/app.h"
 
 #include "platform/instance_windows.h"
 #include "platform/process_setup.h"
@@ -25,10 +25,12 @@ int VolanMain() {
   InitPaths();
   if (!IsVistaOrLater() && hooks.repairBindingOrder) hooks.repairBindingOrder();
   platform::EnableDpiAwareness();
-  if (hooks.startUi) hooks.startUi();
+  std::string uiProblem;
+  if (hooks.startUi) uiProblem = hooks.startUi();
   if (!platform::RestartCom()) return 0;
 
   InitEnvironment(hooks.checkIpsecPolicy);
+  if (!uiProblem.empty()) WriteLog(uiProblem);
   // The store was loaded before the language was first written to a new
   // config.ini; without this its empty field would wipe that choice at exit.
   if (Settings().Language().empty() && !CurrentLanguage().empty()) {

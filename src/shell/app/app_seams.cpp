@@ -1,7 +1,7 @@
 // The seams of the start-up sequence, apart from VolanMain so that tests of
 // them do not carry the process-wide settings store.
 #include "platform/instance_windows.h"
-#include "shell/app.h"
+#include "shell/app/app.h"
 
 AppHooks& AppSeams() {
   static AppHooks& hooks = *new AppHooks;

@@ -20,6 +20,7 @@
 // saved by its destructor after main: workers never read it (they get their
 // request made on the UI thread).
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -30,7 +31,8 @@ struct AppHooks {
   // Systems older than Vista: repair the network binding order.
   std::function<void()> repairBindingOrder;
   // Give the UI library the program instance, resource path and skin.
-  std::function<void()> startUi;
+  // Returns a problem for the log (written once the log is open), or "".
+  std::function<std::string()> startUi;
   // First step of InitEnvironment: the remote-access IPsec policy value.
   std::function<void()> checkIpsecPolicy;
   // Create and show the update-check window; false when it cannot be made

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "routing/ipsec_policy.h"
-#include "shell/app.h"
+#include "shell/app/app.h"
 #include "ui/skin_package.h"
 
 int main() {
@@ -11,10 +11,11 @@ int main() {
   AppHooks& hooks = AppSeams();
   hooks.repairBindingOrder = RepairBindingOrder;
   hooks.checkIpsecPolicy = InitIpsecPolicy;
-  hooks.startUi = [] {
+  hooks.startUi = []() -> std::string {
     // A missing skin is not fatal: windows without layouts come up empty.
     std::string error;
-    ui::InstallSkin(&error);
+    if (ui::InstallSkin(&error)) return "";
+    return "加载皮肤失败:" + error;
   };
   // The connectors, the sign-in client and the update checker are not
   // released: a connect, sign-in or check thread may outlive the loop, so
