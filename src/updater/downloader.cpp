@@ -77,7 +77,8 @@ bool Downloader::BeginDownload(const std::string& url, const std::string& saveFi
     return false;
   };
   std::string full = url;
-  if (full.rfind("http://", 0) != 0 && full.rfind("https://", 0) != 0) full = "http://" + full;
+  // A base without a scheme is taken as http, as the client takes its URLs.
+  if (full.find("://") == std::string::npos) full = "http://" + full;
   platform::CrackedUrl parts;
   if (!tr.CrackUrl(full, 1024, 3072, parts)) return refuse();
   platform::BrowserProxy proxy;
