@@ -6,7 +6,7 @@
 namespace platform {
 
 bool ReplaceFileWith(std::string_view from, std::string_view to) {
-  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+  return MoveFileExW(win::Widen(from).c_str(), win::Widen(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
