@@ -143,6 +143,20 @@ TEST(UpdateCheck, OnlyTheUpdaterOutdatedIsReplacedAndSignInFollows) {
   EXPECT_FALSE(in.Exists(in.checker.NewVersionFile()));
 }
 
+TEST(UpdateCheck, AnUpdaterThatCannotBeReplacedKeepsTheOldVersionFile) {
+  Install in("badupdater", {"volan.exe=2.0.5", "update.exe=1.1"}, {"update.exe"});
+  in.checker.RunUpdateCheck();
+  EXPECT_EQ(in.checker.state.load(), UPDATE_NONE);
+  EXPECT_EQ(platform::ReadFileBytes(in.checker.UpdaterProgram()).value_or(""), "old update.exe");
+  // The next start checks again: new_version.ini is gone, version.ini
+  // still lists the old update.exe (its [URL] is the service's).
+  EXPECT_FALSE(in.Exists(in.checker.NewVersionFile()));
+  EXPECT_FALSE(in.Exists(in.checker.UpdateFile()));
+  EXPECT_EQ(in.Section(in.checker.VersionFile(), "FILES"),
+            (std::vector<std::string>{"volan.exe=2.0.5", "update.exe=1.1"}));
+  EXPECT_NE(in.dir.Log().find("update.exe 校验失败"), std::string::npos);
+}
+
 TEST(UpdateCheck, AnUpdaterThatDoesNotMatchItsDigestIsNotInstalled) {
   Install in("current", {}, {"update.exe"});
   platform::WriteFileBytes(in.checker.NewVersionFile(),

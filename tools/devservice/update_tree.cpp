@@ -49,6 +49,7 @@ const std::vector<Scenario>& Scenarios() {
       {"fail", {{"volan.exe", "2.0.5"}, {"a\\b.dll", "1.1"}, {"fail.dll", "1.0"}}},
       {"badhash", {{"a\\b.dll", "1.1"}, {"badhash.dll", "1.0"}}},
       {"badname", {{"a\\b.dll", "1.1"}, {"..\\evil.dll", "1.0"}}},
+      {"badupdater", {{"volan.exe", "2.0.5"}, {"update.exe", "1.2"}}},
   };
   return *all;
 }
@@ -72,7 +73,10 @@ std::string VersionFile(const Scenario& sc, int port) {
   out += "[SHA256]\r\n";
   for (const Entry& e : sc.files) {
     std::string body = UpdateFileBody(Listed(e.name));
-    if (Listed(e.name) == "badhash.dll") body = "original\n";
+    if (Listed(e.name) == "badhash.dll" ||
+        (std::string(sc.id) == "badupdater" && Listed(e.name) == "update.exe")) {
+      body = "original\n";
+    }
     if (!body.empty()) out += std::string(e.name) + "=" + Sha256(body) + "\r\n";
   }
   return out;

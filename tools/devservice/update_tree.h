@@ -12,6 +12,7 @@
 //   fail        volan.exe=2.0.5 a\b.dll=1.1 fail.dll=1.0 (fail.dll answers 500)
 //   badhash     a\b.dll=1.1 badhash.dll=1.0 (its listed digest is not the body's)
 //   badname     a\b.dll=1.1 ..\evil.dll=1.0
+//   badupdater  volan.exe=2.0.5 update.exe=1.2 (its listed digest is not the body's)
 // Every version file has [URL] versionURL (itself), loginURL
 // (<service>/login.php) and downloadURL (<service>/_update/files, no
 // trailing "/"), in the stored form the client decodes.
