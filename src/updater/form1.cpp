@@ -44,8 +44,10 @@ bool Form1::Load() {
   const std::string ini = UpdateIni();
   if (!platform::PathExists(ini)) return false;
   cancelled = 0;
+  // The stored form takes two characters per byte: the check's own buffer
+  // size, so that a base URL it accepted is never cut here.
   std::string stored =
-      platform::IniReadString(ini, "URL", "downloadURL", "", 256, platform::IniEncoding::Ansi);
+      platform::IniReadString(ini, "URL", "downloadURL", "", 4096, platform::IniEncoding::Ansi);
   std::erase(stored, '\0');
   downloadBase = DecodeStoredUrl(stored);
 

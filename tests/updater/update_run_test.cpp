@@ -257,6 +257,14 @@ TEST(UpdateRun, WorkListShapes) {
     EXPECT_TRUE(r.Has(r.form.UpdateIni()));
   }
   {
+    UpdaterRun r;  // a long base URL (over 127 characters) is read whole
+    const std::string base = Service() + "/" + std::string(150, 'd');
+    platform::WriteFileBytes(r.form.UpdateIni(), "[URL]\r\ndownloadURL=" + EncodeUrlValue(base) +
+                                                     "\r\n[FILES]\r\nbare\r\n");
+    ASSERT_TRUE(r.form.Load());
+    EXPECT_EQ(r.form.downloadBase, base);
+  }
+  {
     UpdaterRun r;  // a base the platform cannot fetch from: the start-failure text
     platform::WriteFileBytes(r.form.UpdateIni(), "[URL]\r\ndownloadURL=" +
                                                      EncodeUrlValue("ftp://127.0.0.1/files") +
