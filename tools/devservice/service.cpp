@@ -13,6 +13,7 @@
 
 #include "sign_in_check.h"
 #include "sign_in_codec.h"
+#include "update_tree.h"
 
 namespace devservice {
 namespace {
@@ -265,6 +266,7 @@ void DevService::Install() {
       res.set_content("proxied " + req.target, "text/plain");
       return;
     }
+    if (req.method == "GET" && ServeUpdateTree(path, port_, res)) return;
     auto segs = Segments(path);
     if (segs.size() < 3 || segs[0] != "_x") {
       (*plain)(req, res, path, fields);
