@@ -33,8 +33,11 @@ unsigned Byte(std::string_view b, size_t at) {
 // writes past it. Walks the markers the way the decoder meets them (segments
 // by their length, scan data up to the next marker) and refuses such a table.
 bool JpegHuffmanTablesFit(std::string_view b) {
-  if (Byte(b, 0) != 0xFF || Byte(b, 1) != 0xD8) return true;  // not a JPEG
-  size_t p = 2;
+  // The decoder takes any number of fill bytes before the start marker.
+  size_t p = 0;
+  while (p < b.size() && Byte(b, p) == 0xFF) ++p;
+  if (p == 0 || Byte(b, p) != 0xD8) return true;  // not a JPEG
+  ++p;
   while (p < b.size()) {
     if (Byte(b, p) != 0xFF) {  // scan data or junk: on to the next marker
       ++p;

@@ -53,6 +53,7 @@ TEST(Image, UndecodableBytesGiveAnErrorNotACrash) {
       {"one past the side limit", WithSize(png, ui::kMaxImageSide + 1, 1)},
       {"damaged pixel data", flipped},
       {"JPEG Huffman table of 960 symbols", kHugeHuffmanTable},
+      {"the same after fill bytes", "\xff\xff" + kHugeHuffmanTable},
   };
   for (const auto& c : cases) {
     std::string error;
