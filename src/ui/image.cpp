@@ -22,6 +22,53 @@ namespace ui {
 
 static_assert(kMaxImageSide == STBI_MAX_DIMENSIONS);
 
+namespace {
+
+unsigned Byte(std::string_view b, size_t at) {
+  return at < b.size() ? static_cast<unsigned char>(b[at]) : 0u;
+}
+
+// stb_image builds each JPEG Huffman table in an array of 257 entries without
+// checking that the table's 16 counts add up to at most 256: a bad file
+// writes past it. Walks the markers the way the decoder meets them (segments
+// by their length, scan data up to the next marker) and refuses such a table.
+bool JpegHuffmanTablesFit(std::string_view b) {
+  // The decoder takes any number of fill bytes before the start marker.
+  size_t p = 0;
+  while (p < b.size() && Byte(b, p) == 0xFF) ++p;
+  if (p == 0 || Byte(b, p) != 0xD8) return true;  // not a JPEG
+  ++p;
+  while (p < b.size()) {
+    if (Byte(b, p) != 0xFF) {  // scan data or junk: on to the next marker
+      ++p;
+      continue;
+    }
+    while (p < b.size() && Byte(b, p) == 0xFF) ++p;
+    if (p >= b.size()) break;
+    const unsigned marker = Byte(b, p++);
+    // Stuffed byte, restart markers and others without a length.
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    if (marker == 0xD9) break;
+    const size_t length = Byte(b, p) << 8 | Byte(b, p + 1);
+    if (marker == 0xC4) {
+      size_t q = p + 2;
+      long left = static_cast<long>(length) - 2;
+      while (left > 0 && q < b.size()) {
+        if ((Byte(b, q) >> 4) > 1 || (Byte(b, q) & 15) > 3) break;  // the decoder stops here
+        size_t symbols = 0;
+        for (size_t i = 0; i < 16; ++i) symbols += Byte(b, q + 1 + i);
+        if (symbols > 256) return false;
+        q += 17 + symbols;
+        left -= static_cast<long>(17 + symbols);
+      }
+    }
+    p += length;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<Image> DecodeImage(std::string_view bytes, std::string* error) {
   auto fail = [&](std::string why) -> std::optional<Image> {
     if (error) *error = std::move(why);
@@ -31,6 +78,7 @@ std::optional<Image> DecodeImage(std::string_view bytes, std::string* error) {
   if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail("image: too large");
   const auto* in = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int len = static_cast<int>(bytes.size());
+  if (!JpegHuffmanTablesFit(bytes)) return fail("image: not decodable (bad Huffman table)");
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(in, len, &w, &h, &comp))
     return fail(std::string("image: not decodable (") + stbi_failure_reason() + ")");

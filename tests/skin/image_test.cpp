@@ -30,6 +30,11 @@ std::string WithSize(std::string png, uint32_t w, uint32_t h) {
   return png;
 }
 
+// stb_image would write this table past its end (found by fuzzing).
+const std::string kHugeHuffmanTable(
+    "\xff\xd8\xff\xc4\x0e\x00\x00\x00\x00\x00\x00\x00\xc0\xc0\xc0\xc0\xc0\x00\x00\x00\xff\xdd",
+    22);
+
 TEST(Image, UndecodableBytesGiveAnErrorNotACrash) {
   const std::string png = testzip::Png(2, 3, kPixels);
   std::string flipped = png;
@@ -47,6 +52,8 @@ TEST(Image, UndecodableBytesGiveAnErrorNotACrash) {
       {"zero width", WithSize(png, 0, 3)},
       {"one past the side limit", WithSize(png, ui::kMaxImageSide + 1, 1)},
       {"damaged pixel data", flipped},
+      {"JPEG Huffman table of 960 symbols", kHugeHuffmanTable},
+      {"the same after fill bytes", "\xff\xff" + kHugeHuffmanTable},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -60,6 +67,9 @@ TEST(Image, UndecodableBytesGiveAnErrorNotACrash) {
     EXPECT_FALSE(error.empty()) << c.what;
     EXPECT_EQ(error.rfind("image:", 0), 0u) << c.what << ": " << error;
   }
+  std::string error;
+  EXPECT_FALSE(ui::DecodeImage(kHugeHuffmanTable, &error));
+  EXPECT_EQ(error, "image: not decodable (bad Huffman table)");
 }
 
 }  // namespace
