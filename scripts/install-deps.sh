@@ -23,6 +23,10 @@ PKGS=(
   wine64 xvfb x11-apps imagemagick
   # tunnels and routes
   openvpn iproute2 openssl iputils-ping procps psmisc curl
+  # the dialer protocols on Linux: IKEv2 through strongSwan, PPTP/L2TP/SSTP through pppd
+  strongswan-charon strongswan-swanctl strongswan-pki libcharon-extra-plugins
+  libcharon-extauth-plugins libstrongswan-standard-plugins
+  ppp pptp-linux xl2tpd sstp-client
 )
 
 missing=()
