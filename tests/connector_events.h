@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "vpn/connector.h"
-#include "vpn/state_subject.h"
+#include "shell/state_subject.h"
 
 struct Ev {
   int state;

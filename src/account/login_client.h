@@ -6,7 +6,7 @@
 // synchronous notification, or after the worker ended.
 #include <string>
 
-#include "vpn/state_subject.h"
+#include "shell/state_subject.h"
 
 class LoginClient : public StateSubject {
  public:

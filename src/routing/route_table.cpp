@@ -6,13 +6,8 @@
 
 namespace {
 
-bool StartTool(RouteSet set) {
-  platform::ChildProcess child = RunProcess(RouteCommandLine(set), "route", nullptr, nullptr,
-                                            nullptr, RouteToolFile());
-  if (!child.Valid()) return false;
-  child.Release();  // runs on its own; nobody waits for it
-  return true;
-}
+// Runs in order with the tool's earlier runs, not awaited itself.
+bool StartTool(RouteSet set) { return RunRouteTool(set); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 // Applying and withdrawing the prepared route sets. The tool is started
-// hidden and not awaited: whether it succeeded inside is not known here.
+// hidden and not awaited (each run waits for the one before it, see
+// RunRouteTool): whether it succeeded inside is not known here.
 //
 // Threads: any (connector workers, the settings window).
 #include <string>

@@ -1,9 +1,5 @@
 #include "vpn/base_vpner.h"
 
-#include <chrono>
-#include <system_error>
-#include <thread>
-
 #include "platform/fs.h"
 #include "routing/hosts_entry.h"
 #include "routing/route_table.h"
@@ -14,8 +10,6 @@ std::atomic<BaseVpner*> BaseVpner::s_pInstance{nullptr};
 
 namespace {
 
-// How long Destroy waits for running workers to wind down.
-constexpr auto kDestroyWait = std::chrono::seconds(15);
 // The line settles this long after a hang-up before anyone dials again.
 constexpr int kHangUpSettleMs = 1000;
 
@@ -30,57 +24,32 @@ BaseVpner::BaseVpner(std::unique_ptr<platform::Dialer> dialer) : dialer_(std::mo
 BaseVpner::~BaseVpner() {
   BaseVpner* self = this;
   s_pInstance.compare_exchange_strong(self, nullptr);
-  closing_ = true;
+}
+
+void BaseVpner::Destroy() {
+  Shutdown();
+  delete this;
+}
+
+void BaseVpner::StopForShutdown() {
   // Wake whatever waits: the connect thread on the dial's outcome, the
-  // watcher on the end of the connection. Both see closing_ and report nothing.
-  {
-    std::lock_guard<std::mutex> hold(eventsLock_);
-    if (dialDoneEvent) dialDoneEvent->Set();
-    if (dropEvent) dropEvent->Set();
-  }
-  std::unique_lock<std::mutex> hold(workersLock_);
-  workersDone_.wait_for(hold, kDestroyWait, [this] { return workers_ == 0; });
-}
-
-void BaseVpner::Destroy() { delete this; }
-
-void BaseVpner::StartWorker(int (*body)()) {
-  {
-    std::lock_guard<std::mutex> hold(workersLock_);
-    ++workers_;
-  }
-  try {
-    std::thread([this, body] {
-      body();
-      WorkerDone();
-    }).detach();
-  } catch (const std::system_error&) {
-    WorkerDone();
-    throw;
-  }
-}
-
-void BaseVpner::WorkerDone() {
-  std::lock_guard<std::mutex> hold(workersLock_);
-  --workers_;
-  workersDone_.notify_all();
+  // watcher on the end of the connection. Both see closing_ and report
+  // nothing; set under the lock, so a watcher that has not made its event
+  // yet sees it before it would wait.
+  std::lock_guard<std::mutex> hold(eventsLock_);
+  closing_ = true;
+  if (dialDoneEvent) dialDoneEvent->Set();
+  if (dropEvent) dropEvent->Set();
 }
 
 void BaseVpner::Connect() {
   WriteLog("开始连接线程ConnectThread");
-  try {
-    StartWorker(&BaseVpner::ConnectThread);
-  } catch (const std::system_error&) {
-    WriteLog("开启ConnectThread线程失败");
-  }
+  if (!StartWorker([] { ConnectThread(); })) WriteLog("开启ConnectThread线程失败");
 }
 
 void BaseVpner::Disconnect() {
-  try {
-    StartWorker(&BaseVpner::DisconnectThread);
-  } catch (const std::system_error&) {
-    // Not reported: the connection simply stays.
-  }
+  // A failure to start is not reported: the connection simply stays.
+  StartWorker([] { DisconnectThread(); });
 }
 
 int BaseVpner::ConnectThread() {
@@ -118,6 +87,7 @@ int BaseVpner::WatchDisconnectThread() {
   platform::DialEvent* drop = nullptr;
   {
     std::lock_guard<std::mutex> hold(self->eventsLock_);
+    if (self->closing_) return 0;
     if (!self->dropEvent) self->dropEvent = self->dialer_->NewEvent();
     drop = self->dropEvent.get();
   }

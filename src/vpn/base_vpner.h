@@ -11,10 +11,10 @@
 // Threads: Connect/Disconnect on the UI thread. ConnectThread (DoConnect),
 // DisconnectThread and WatchDisconnectThread on their own detached threads,
 // RasDialCallback on the dialer's thread. The connector owns its Dialer and
-// both events; Destroy wakes every waiting worker and waits (bounded) until
-// all of them have ended before anything is freed.
+// both events; Destroy wakes every waiting worker (StopForShutdown) and frees
+// them only after all its workers have returned; the Dialer goes first and
+// ends its own threads.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -75,11 +75,9 @@ class BaseVpner : public Connector {
 
  protected:
   ~BaseVpner() override;
-  platform::Dialer& dialer() { return *dialer_; }
+  void StopForShutdown() override;
 
  private:
-  void StartWorker(int (*body)());
-  void WorkerDone();
   // Sets dialDoneEvent if there is one; false when there is none.
   bool SignalDialDone();
   void DialFailed(const std::string& text);
@@ -90,10 +88,6 @@ class BaseVpner : public Connector {
   std::mutex eventsLock_;
   std::unique_ptr<platform::DialEvent> dialDoneEvent;
   std::unique_ptr<platform::DialEvent> dropEvent;
-
-  std::mutex workersLock_;
-  std::condition_variable workersDone_;
-  int workers_ = 0;
   std::atomic<bool> closing_{false};
   // Last, so it goes first: its own threads may still report while it ends,
   // and they must find the rest of the connector intact.

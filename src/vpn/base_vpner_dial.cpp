@@ -1,7 +1,6 @@
 // The connection attempt of the dialer connectors: services, phone book,
 // credentials, routes, the dial and its progress.
 #include <filesystem>
-#include <system_error>
 
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -127,6 +126,7 @@ void BaseVpner::DoConnect() {
   platform::DialEvent* done = nullptr;
   {
     std::lock_guard<std::mutex> hold(eventsLock_);
+    if (closing_) return;  // the program is ending: no new dial
     if (!dialDoneEvent) dialDoneEvent = dialer_->NewEvent();
     done = dialDoneEvent.get();
   }
@@ -166,11 +166,8 @@ void BaseVpner::OnDialConnected() {
   autoReconnect = true;
   if (routeType == 1) AddRoute(1);
   SetState(STATE_CONNECTED, EV_CONNECTED, "str_connect_ok");
-  try {
-    StartWorker(&BaseVpner::WatchDisconnectThread);
-  } catch (const std::system_error&) {
-    // Without a watcher the end of this connection goes unreported.
-  }
+  // Without a watcher the end of this connection goes unreported.
+  StartWorker([] { WatchDisconnectThread(); });
 }
 
 void BaseVpner::RasDialCallback(int dialState, std::uint32_t error) {

@@ -15,6 +15,13 @@ void Connector::SetServer(int route, int vpn, const std::string& address,
 }
 
 void Connector::SetState(int newState, int ev, const std::string& txt) {
+  std::lock_guard<std::recursive_mutex> serial(NotifyLock());
   state = newState;
   Notify(ev, txt, 0, std::string());
+}
+
+void Connector::Shutdown() {
+  DetachAll();
+  StopForShutdown();
+  workers_.WaitAll();
 }

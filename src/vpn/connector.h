@@ -6,10 +6,17 @@
 //
 // Threads: SetServer, Connect and Disconnect on the UI thread; SetState on the
 // connector's worker threads; `state` may be read from any thread.
+//
+// Lifetime: the registry owns a connector until Destroy. Every thread a
+// connector runs is started through StartWorker, and Destroy frees the object
+// only after all of them returned (Shutdown), so no worker ever touches a
+// freed connector.
 #include <atomic>
+#include <functional>
 #include <string>
 
-#include "vpn/state_subject.h"
+#include "shell/state_subject.h"
+#include "vpn/connector_workers.h"
 
 // Protocol numbers.
 enum : int {
@@ -40,7 +47,13 @@ class Connector : public StateSubject {
   void SetServer(int routeType, int vpnType, const std::string& serverAddress,
                  const std::string& servicePort);
   // Stores the state first, so an observer reading `state` sees the new one.
+  // State and notification are one step under NotifyLock: two workers
+  // reporting at once never leave the state of one with the event of the
+  // other.
   void SetState(int state, int event, const std::string& text);
+
+  // Worker threads still running (tests, shutdown).
+  int RunningWorkers() { return workers_.Running(); }
 
   int vpnType = VPN_NULL;
   int routeType = 4;
@@ -51,4 +64,18 @@ class Connector : public StateSubject {
  protected:
   Connector() = default;
   virtual ~Connector() = default;
+
+  // Starts `body` on a detached worker thread counted for Shutdown; false
+  // when no thread could be made.
+  bool StartWorker(std::function<void()> body) { return workers_.Start(std::move(body)); }
+  // The first half of Destroy: detaches every observer (the windows may be
+  // gone already; nothing is reported to them any more), calls
+  // StopForShutdown, then waits for every worker to return. Not from a worker.
+  void Shutdown();
+  // Makes the running workers end within a bounded time (stops the child
+  // they wait for, hangs up). Called once by Shutdown.
+  virtual void StopForShutdown() {}
+
+ private:
+  ConnectorWorkers workers_;
 };

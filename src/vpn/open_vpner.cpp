@@ -24,8 +24,6 @@ constexpr std::uintmax_t kMaxTemplate = 1u << 20;
 constexpr std::size_t kMaxAnswer = 125;
 constexpr const char* kUserPrompt = "Enter Auth Username:";
 constexpr const char* kPasswordPrompt = "Enter Auth Password:";
-// How long Destroy waits for a running attempt to wind down.
-constexpr auto kDestroyWait = std::chrono::seconds(15);
 
 // An answer ends at its CR LF: one with a line break or NUL inside, or one
 // OpenVPN would cut, would leave it waiting at a prompt or answer it wrongly.
@@ -55,60 +53,68 @@ OpenVpner::OpenVpner(std::unique_ptr<OpenVpnHost> host) : host_(std::move(host))
 OpenVpner::~OpenVpner() {
   OpenVpner* self = this;
   s_pInstance.compare_exchange_strong(self, nullptr);
-  // A worker still running would outlive the object: ask OpenVPN to stop and
-  // give the workers time to see it end.
-  std::unique_lock<std::mutex> hold(workersLock_);
-  if (workers_ > 0) {
-    connectMark = Mark::False;
-    host_->SignalExit();
-    workersDone_.wait_for(hold, kDestroyWait, [this] { return workers_ == 0; });
-  }
 }
 
-void OpenVpner::Destroy() { delete this; }
-
-void OpenVpner::StartWorker(void (*body)()) {
-  {
-    std::lock_guard<std::mutex> hold(workersLock_);
-    ++workers_;
-  }
-  try {
-    std::thread([this, body] {
-      body();
-      WorkerDone();
-    }).detach();
-  } catch (const std::system_error&) {
-    WorkerDone();  // no thread, no attempt, no event
-  }
+void OpenVpner::Destroy() {
+  Shutdown();
+  delete this;
 }
 
-void OpenVpner::WorkerDone() {
-  std::lock_guard<std::mutex> hold(workersLock_);
-  --workers_;
-  workersDone_.notify_all();
+void OpenVpner::StopForShutdown() {
+  std::lock_guard<std::recursive_mutex> hold(NotifyLock());
+  // Nobody listens any more; the mark keeps an attempt from starting OpenVPN
+  // and makes a running one end.
+  connectMark = Mark::False;
+  if (childRunning_) host_->SignalExit();
 }
 
-void OpenVpner::Connect() { StartWorker(&OpenVpnConnectThread); }
+void OpenVpner::Connect() { StartWorker([] { OpenVpnConnectThread(); }); }
 
-void OpenVpner::Disconnect() { StartWorker(&OpenVpnDisconnectThread); }
+void OpenVpner::Disconnect() { StartWorker([] { OpenVpnDisconnectThread(); }); }
 
 void OpenVpner::OpenVpnConnectThread() {
   OpenVpner* self = s_pInstance;
   if (!self) return;
+  {
+    std::lock_guard<std::recursive_mutex> hold(self->NotifyLock());
+    ++self->attempts_;
+  }
   self->CheckTapAdapter();
   if (!self->tapReady) {
-    self->SetState(STATE_FAILED, EV_FAILED, "str_tap_failed");
+    self->EndAttempt(STATE_FAILED, EV_FAILED, "str_tap_failed");
     return;
   }
-  self->SetState(STATE_CONNECTING, EV_PROGRESS, "str_connecting");
-  if (!self->StartOpenVpn()) self->SetState(STATE_FAILED, EV_FAILED, "str_connect_failed");
+  {
+    std::lock_guard<std::recursive_mutex> hold(self->NotifyLock());
+    // Asked to stop already: the state says "disconnecting", and the start
+    // below ends the attempt without starting OpenVPN.
+    if (self->connectMark != Mark::False)
+      self->SetState(STATE_CONNECTING, EV_PROGRESS, "str_connecting");
+  }
+  if (!self->StartOpenVpn()) self->EndAttempt(STATE_FAILED, EV_FAILED, "str_connect_failed");
 }
 
 void OpenVpner::OpenVpnDisconnectThread() {
   OpenVpner* self = s_pInstance;
   if (!self) return;
+  // Decided under the lock that OpenVPN's end is decided under: either this
+  // comes first and the end is reported as the user's, or the end came first
+  // and this finds nothing running.
+  std::lock_guard<std::recursive_mutex> hold(self->NotifyLock());
   self->connectMark = Mark::False;
   self->StopOpenVpn();
+  if (!self->childRunning_ && self->attempts_ == 0) {
+    // Nothing runs that could end and say so: end here, or the state would
+    // stay "disconnecting" for good.
+    self->SetState(STATE_IDLE, EV_DISCONNECTED, "");
+    self->connectMark = Mark::None;
+  }
+}
+
+void OpenVpner::EndAttempt(int newState, int ev, const std::string& txt) {
+  std::lock_guard<std::recursive_mutex> hold(NotifyLock());
+  SetState(newState, ev, txt);
+  if (attempts_ > 0) --attempts_;
 }
 
 void OpenVpner::CheckTapAdapter() {
@@ -174,7 +180,21 @@ bool OpenVpner::StartOpenVpn() {
     WriteLog("OVPN用户名或密码无法作答");
     return StartFailed();
   }
-  std::unique_ptr<OpenVpnChild> child = host_->StartOpenVpn();
+  std::unique_ptr<OpenVpnChild> child;
+  bool stopped = false;
+  {
+    std::lock_guard<std::recursive_mutex> hold(NotifyLock());
+    stopped = connectMark == Mark::False;
+    if (!stopped) {
+      child = host_->StartOpenVpn();
+      childRunning_ = child != nullptr;
+    }
+  }
+  if (stopped) {
+    // The user asked to stop before OpenVPN ran: end as if it had.
+    OnOpenVpnExit();
+    return true;
+  }
   if (!child) {
     WriteLog("创建进程出错");
     return StartFailed();
@@ -224,6 +244,7 @@ void OpenVpner::ScanOutput() {
     if (routeType == 1) host_->AddRoute(1);
     // Marked before it is reported: a Disconnect answering the report must
     // find the mark set already, or its end would count as a drop.
+    std::lock_guard<std::recursive_mutex> hold(NotifyLock());
     connectMark = Mark::True;
     SetState(STATE_CONNECTED, EV_CONNECTED, "str_connect_ok");
   } else if (scanner_.Seen("error") || scanner_.Seen("Error")) {
@@ -234,22 +255,25 @@ void OpenVpner::ScanOutput() {
 }
 
 void OpenVpner::StopOpenVpn() {
+  std::lock_guard<std::recursive_mutex> hold(NotifyLock());
   if (connectMark == Mark::False) SetState(STATE_DISCONNECTING, EV_DISCONNECTING, "str_disconnecing");
   host_->SignalExit();
 }
 
 void OpenVpner::OnOpenVpnExit() {
   if (routeType == 0) host_->DeleteRoute();
+  std::lock_guard<std::recursive_mutex> hold(NotifyLock());
+  childRunning_ = false;
   const Mark mark = connectMark;
   const int now = state;
   if (mark == Mark::False && (now == STATE_CONNECTED || now == STATE_DISCONNECTING)) {
-    SetState(STATE_IDLE, EV_DISCONNECTED, "");
+    EndAttempt(STATE_IDLE, EV_DISCONNECTED, "");
     WriteLog("OVPN手动断开");
   } else if (mark == Mark::True) {
-    SetState(STATE_IDLE, EV_DROPPED, "");
+    EndAttempt(STATE_IDLE, EV_DROPPED, "");
     WriteLog("OVPN异常断开");
   } else {
-    SetState(STATE_FAILED, EV_FAILED, "str_connect_failed");
+    EndAttempt(STATE_FAILED, EV_FAILED, "str_connect_failed");
     WriteLog("OVPN连接失败");
   }
   inactivityCount = 0;

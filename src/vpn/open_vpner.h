@@ -9,7 +9,12 @@
 // thread owns the attempt: CheckTapAdapter, WriteClientConfig, StartOpenVpn
 // with its reading loop, OnOpenVpnOutput and OnOpenVpnExit. The disconnect
 // thread only sets connectMark and calls StopOpenVpn, which the connect
-// thread also calls.
+// thread also calls. Whether a Disconnect meets a running OpenVPN, and how an
+// ended OpenVPN is reported, are decided under NotifyLock, so the two threads
+// never cross (the last report is always the end).
+//
+// Lifetime: owned by the registry; Destroy stops OpenVPN and returns once the
+// connect and disconnect threads have returned.
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -70,14 +75,17 @@ class OpenVpner : public Connector {
   ~OpenVpner() override;
 
  private:
+  void StopForShutdown() override;
   void ScanOutput();
   bool StartFailed();
-  void StartWorker(void (*body)());
-  void WorkerDone();
+  // The last report of an attempt, made as one step with the attempt's end.
+  void EndAttempt(int state, int event, const std::string& text);
 
+  // Owned; used by the workers, which end before the connector is freed.
   std::unique_ptr<OpenVpnHost> host_;
   openvpn::MarkerScanner scanner_;
-  std::mutex workersLock_;
-  std::condition_variable workersDone_;
-  int workers_ = 0;
+  // Under NotifyLock: connect threads between their start and their last
+  // report, and whether an OpenVPN child runs (started, end not yet decided).
+  int attempts_ = 0;
+  bool childRunning_ = false;
 };

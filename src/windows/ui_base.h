@@ -5,7 +5,7 @@
 // control tree goes before the window base it points to.
 // Update runs on the notifying thread: an override must only forward (the
 // window sends itself a message); everything else is for the UI thread.
-#include "vpn/state_subject.h"
+#include "shell/state_subject.h"
 
 class CUIBase : public StateObserver {
  public:

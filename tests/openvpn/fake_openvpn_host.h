@@ -2,10 +2,13 @@
 // A scripted stand-in for the system side of the OpenVPN connector: the
 // adapter answers, whether OpenVPN starts, what it prints (and things to do
 // between two pieces of output, on the reading thread), and a record of every
-// call in order. Single-threaded: the connector's thread bodies are called
-// directly by the test.
+// call in order. The connector's thread bodies are called directly by the
+// test; a test that runs a second thread against it (a Disconnect racing the
+// end) is safe too: the record is kept under a lock, and read once the
+// threads are done.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,24 +29,30 @@ class FakeOpenVpnHost : public OpenVpnHost {
 
   std::vector<std::string> calls;  // "find", "install", "start", "signal", "add0", ...
   bool running = false;
+  std::mutex lock;  // over calls and running
 
+  void Record(const std::string& call) {
+    std::lock_guard<std::mutex> hold(lock);
+    calls.push_back(call);
+  }
   Adapter FindAdapter() override {
-    calls.push_back("find");
+    Record("find");
     return adapter;
   }
   bool CanInstallDriver() const override { return canInstall; }
   Install InstallDriver() override {
-    calls.push_back("install");
+    Record("install");
     return install;
   }
   std::unique_ptr<OpenVpnChild> StartOpenVpn() override;
   bool SignalExit() override {
+    std::lock_guard<std::mutex> hold(lock);
     calls.push_back(running ? "signal" : "signal-none");
     return running;
   }
-  void AddRoute(int set) override { calls.push_back("add" + std::to_string(set)); }
+  void AddRoute(int set) override { Record("add" + std::to_string(set)); }
   bool DeleteRoute() override {
-    calls.push_back("delete");
+    Record("delete");
     return true;
   }
 };
@@ -51,7 +60,7 @@ class FakeOpenVpnHost : public OpenVpnHost {
 class FakeOpenVpnChild : public OpenVpnChild {
  public:
   explicit FakeOpenVpnChild(FakeOpenVpnHost* host) : host_(host) {}
-  ~FakeOpenVpnChild() override { host_->calls.push_back("collected"); }
+  ~FakeOpenVpnChild() override { host_->Record("collected"); }
 
   bool ReadOutput(std::string* chunk) override {
     while (next_ < host_->script.size()) {
@@ -63,17 +72,18 @@ class FakeOpenVpnChild : public OpenVpnChild {
       *chunk = step.output;
       return true;
     }
+    std::lock_guard<std::mutex> hold(host_->lock);
     host_->running = false;
     host_->calls.push_back("ended");
     return false;
   }
   void Answer(std::string_view text) override {
-    host_->calls.push_back("answer " + std::string(text));
+    host_->Record("answer " + std::string(text));
   }
   void AnswerSecret(std::string_view text) override {
-    host_->calls.push_back("secret " + std::string(text));
+    host_->Record("secret " + std::string(text));
   }
-  void CloseInput() override { host_->calls.push_back("close-input"); }
+  void CloseInput() override { host_->Record("close-input"); }
 
  private:
   FakeOpenVpnHost* host_;
@@ -81,6 +91,7 @@ class FakeOpenVpnChild : public OpenVpnChild {
 };
 
 inline std::unique_ptr<OpenVpnChild> FakeOpenVpnHost::StartOpenVpn() {
+  std::lock_guard<std::mutex> hold(lock);
   calls.push_back("start");
   if (!starts) return nullptr;
   running = true;

@@ -1,7 +1,11 @@
 // The OpenVPN connector's event sequences, against a scripted host.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_openvpn_host.h"
@@ -47,7 +51,9 @@ class OpenVpnerTest : public ::testing::Test {
     vpner_->Attach(&recorder_);
     vpner_->SetServer(4, 2, "10.8.0.1", "1194");
   }
-  void TearDown() override { vpner_->Destroy(); }
+  void TearDown() override {
+    if (vpner_) vpner_->Destroy();
+  }
 
   void WriteTemplate(const std::string& text) {
     ASSERT_TRUE(platform::WriteFileBytes(dir_.File("openvpn/template.ovpn"), text));
@@ -219,11 +225,86 @@ TEST_F(OpenVpnerTest, OutcomesAreLogged) {
   }
 }
 
-TEST_F(OpenVpnerTest, DisconnectWithoutOpenVpnReportsOnlyTheDisconnecting) {
+// Nothing runs that could end and report it, so the Disconnect ends itself:
+// a state left at "disconnecting" would never give the connect button back.
+TEST_F(OpenVpnerTest, DisconnectWithoutOpenVpnStillEnds) {
   OpenVpner::OpenVpnDisconnectThread();
-  EXPECT_EQ(recorder_.events, (std::vector<Ev>{kDisconnecting}));
+  EXPECT_EQ(recorder_.events, (std::vector<Ev>{kDisconnecting, kUserEnded}));
   EXPECT_EQ(host_->calls, (std::vector<std::string>{"signal-none"}));
-  EXPECT_EQ(vpner_->ConnectMark(), "false");
+  EXPECT_EQ(vpner_->ConnectMark(), "");
+  EXPECT_EQ(vpner_->state, STATE_IDLE);
+}
+
+void Spin(int n) {
+  std::atomic<int> k{0};
+  while (k.fetch_add(1, std::memory_order_relaxed) < n) {
+  }
+}
+
+// The user's Disconnect and OpenVPN ending by itself, on two threads at
+// once, at every distance from each other: whichever comes first, the last
+// report is an end and the state is idle.
+TEST_F(OpenVpnerTest, DisconnectRacingOpenVpnsOwnEndAlwaysEndsIdle) {
+  EventLog events;
+  vpner_->Attach(&events);
+  std::thread disconnecter;
+  for (int i = 0; i < 1000; ++i) {
+    events.Clear();
+    std::atomic<bool> go{false};
+    const int connectSpin = (i * 7) % 400, disconnectSpin = (i * 13) % 400;
+    Script({Out(kDone), {"", [&] {
+              disconnecter = std::thread([&] {
+                while (!go) {
+                }
+                Spin(disconnectSpin);
+                OpenVpner::OpenVpnDisconnectThread();
+              });
+              go = true;
+              Spin(connectSpin);
+            }}});
+    RunAttempt();
+    disconnecter.join();
+    const std::vector<Ev> seen = events.Events();
+    ASSERT_FALSE(seen.empty());
+    ASSERT_TRUE(seen.back() == kUserEnded || seen.back() == kDropped)
+        << "iteration " << i << ": last " << seen.back();
+    ASSERT_EQ(vpner_->state, STATE_IDLE) << "iteration " << i;
+    // A "disconnecting" is always followed by the user's end.
+    auto at = std::find(seen.begin(), seen.end(), kDisconnecting);
+    if (at != seen.end()) {
+      ASSERT_EQ(seen.back(), kUserEnded) << "iteration " << i;
+    }
+  }
+}
+
+// Destroy while OpenVPN runs and takes longer than any fixed wait to stop:
+// the observers hear nothing more, and Destroy returns only after the
+// connect thread is done with the object.
+TEST_F(OpenVpnerTest, DestroyWaitsForTheWorkerHoweverLongTheStopTakes) {
+  EventLog events;
+  vpner_->Attach(&events);
+  std::atomic<bool> readerDone{false};
+  FakeOpenVpnHost* host = host_;
+  Script({Out(kDone), {"", [host] {
+            for (;;) {
+              {
+                std::lock_guard<std::mutex> hold(host->lock);
+                if (std::find(host->calls.begin(), host->calls.end(), "signal") !=
+                    host->calls.end())
+                  break;
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            // A stop slower than the 15 s the connector used to wait.
+            std::this_thread::sleep_for(std::chrono::seconds(16));
+          }},
+          Out("SIGTERM received\n"), {"", [&readerDone] { readerDone = true; }}});
+  vpner_->Connect();
+  ASSERT_TRUE(events.WaitFor(kConnected, std::chrono::seconds(5)));
+  vpner_->Destroy();
+  vpner_ = nullptr;
+  EXPECT_TRUE(readerDone);
+  EXPECT_EQ(events.Events(), (std::vector<Ev>{kConnecting, kConnected}));
 }
 
 TEST_F(OpenVpnerTest, ConnectMarkFollowsCompletionAndDisconnect) {

@@ -90,6 +90,23 @@ TEST_F(RouteTool, AFailedDialerAttemptWithdrawsOnlyTheAddressScopeSet) {
   }
 }
 
+// A withdrawal right after an addition (an attempt that fails at once) must
+// not overtake it, or the added set stays behind.
+TEST_F(RouteTool, RunsEndInTheOrderTheyWereStarted) {
+  tree_.Write("volan-route",
+              "#!/bin/sh\nd=$(dirname \"$0\")\necho \"start $2\" >> \"$d/calls.txt\"\n"
+              "[ \"$2\" = addroute.tem ] && sleep 1\necho \"end $2\" >> \"$d/calls.txt\"\n");
+  chmod(tree_.Path("volan-route").c_str(), 0755);
+  std::vector<std::string> lines = CallsOf([] {
+    RoutesBeforeTunnel(0);
+    RoutesTunnelDown(0);
+    AddRoute(1);
+  }, 6);
+  EXPECT_EQ(lines, (std::vector<std::string>{"start addroute.tem", "end addroute.tem",
+                                             "start delroute.tem", "end delroute.tem",
+                                             "start china.tem", "end china.tem"}));
+}
+
 TEST_F(RouteTool, AMissingToolIsLoggedAndDeleteRouteSaysSo) {
   std::remove(tree_.Path("volan-route").c_str());
   ResetLog();

@@ -2,6 +2,7 @@
 // dialer connectors.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -188,6 +189,78 @@ TEST_F(ConnectorTest, IkeAndSstpDoNothingOnOldSystems) {
   EXPECT_EQ(r.WaitForCount(1, std::chrono::milliseconds(5000)), want);
   ASSERT_TRUE(Eventually([&] { return !modern->autoReconnect; }));
   modern->Destroy();
+}
+
+// An observer that dies must be able to leave first: after Detach returns no
+// Update of it runs, not even one that had already begun on a worker.
+TEST_F(ConnectorTest, DetachWaitsForARunningUpdateAndEndsTheCalls) {
+  BaseVpner* c = static_cast<BaseVpner*>(CreateConnector(0));
+  class Slow : public StateObserver {
+   public:
+    void Update(StateSubject*) override {
+      entered = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ++calls;
+      left = true;
+    }
+    std::atomic<bool> entered{false}, left{false};
+    std::atomic<int> calls{0};
+  } slow;
+  EventLog other;
+  c->Attach(&slow);
+  c->Attach(&other);
+  std::thread worker([&] { c->SetState(STATE_CONNECTING, EV_PROGRESS, "str_connecting"); });
+  ASSERT_TRUE(Eventually([&] { return slow.entered.load(); }));
+  c->Detach(&slow);
+  EXPECT_TRUE(slow.left);
+  worker.join();
+  c->SetState(STATE_FAILED, EV_FAILED, "str_call_failed");
+  EXPECT_EQ(slow.calls, 1);
+  EXPECT_EQ(other.Events(), (std::vector<Ev>{{1, 2, "str_connecting"}, {2, 3, "str_call_failed"}}));
+  // Detaching from inside its own Update does not wait for itself.
+  class SelfDetach : public StateObserver {
+   public:
+    void Update(StateSubject* s) override {
+      s->Detach(this);
+      ++calls;
+    }
+    int calls = 0;
+  } self;
+  c->Attach(&self);
+  c->SetState(STATE_IDLE, EV_DISCONNECTED, "");
+  c->SetState(STATE_IDLE, EV_DISCONNECTED, "");
+  EXPECT_EQ(self.calls, 1);
+}
+
+// Two workers reporting at once: each state arrives with its own event, and
+// one notification ends before the next begins.
+TEST_F(ConnectorTest, NotificationsOfOneConnectorAreSerialised) {
+  BaseVpner* c = static_cast<BaseVpner*>(CreateConnector(0));
+  class Checker : public StateObserver {
+   public:
+    void Update(StateSubject* s) override {
+      auto* conn = static_cast<Connector*>(s);
+      if (inside.exchange(true)) overlap = true;
+      const int ev = conn->event;
+      const int st = conn->state;
+      std::this_thread::yield();
+      if (conn->event != ev || conn->state != st) changed = true;
+      if ((st == STATE_CONNECTING) != (ev == EV_PROGRESS)) mismatched = true;
+      inside = false;
+    }
+    std::atomic<bool> inside{false}, overlap{false}, changed{false}, mismatched{false};
+  } checker;
+  c->Attach(&checker);
+  auto hammer = [&](int st, int ev) {
+    for (int i = 0; i < 2000; ++i) c->SetState(st, ev, "x");
+  };
+  std::thread a(hammer, STATE_CONNECTING, EV_PROGRESS);
+  std::thread b(hammer, STATE_IDLE, EV_DROPPED);
+  a.join();
+  b.join();
+  EXPECT_FALSE(checker.overlap);
+  EXPECT_FALSE(checker.changed);
+  EXPECT_FALSE(checker.mismatched);
 }
 
 TEST_F(ConnectorTest, ThreadsWithoutAConnectorOnlyLog) {
