@@ -105,7 +105,7 @@ class Dialer {
   virtual bool NotifyOnEnd(std::uintptr_t connection, DialEvent* event) = 0;
 
   // Null when the service manager or the service cannot be opened.
-  virtual std::unique_ptr<SystemService> OpenService(const std::string& name) = 0;
+  virtual std::unique_ptr<SystemService> OpenSystemService(const std::string& name) = 0;
   // Adds a certificate file to the machine's trusted roots without asking.
   virtual bool ImportRootCertificate(const std::string& file) = 0;
   // A message box with no owner, the default caption and an OK button;

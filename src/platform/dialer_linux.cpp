@@ -221,7 +221,7 @@ class LinuxDialer : public Dialer {
     return true;
   }
 
-  std::unique_ptr<SystemService> OpenService(const std::string& name) override {
+  std::unique_ptr<SystemService> OpenSystemService(const std::string& name) override {
     if (name == "RasAuto" || name == "Netman" || name == "TapiSrv")
       return std::make_unique<ProgramService>(Charon::Installed() || linux_tools::PppInstalled());
     if (name == "PolicyAgent" || name == "IKEEXT") {

@@ -119,7 +119,7 @@ void BaseVpner::DeleteRoute() { ::DeleteRoute(); }
 void BaseVpner::SetHostsEntry(const std::string& ip) { ::SetHostsEntry(ip); }
 
 bool BaseVpner::EnsureServiceRunning(const std::string& name) {
-  std::unique_ptr<platform::SystemService> service = dialer_->OpenService(name);
+  std::unique_ptr<platform::SystemService> service = dialer_->OpenSystemService(name);
   if (!service) return false;
   std::optional<bool> running = service->Running();
   if (!running) {

@@ -1,6 +1,6 @@
 // The connection attempt of the dialer connectors: services, phone book,
 // credentials, routes, the dial and its progress.
-#include <filesystem>
+#include <optional>
 
 #include "platform/fs.h"
 #include "platform/ini.h"
@@ -15,6 +15,9 @@
 #include "vpn/base_vpner.h"
 
 namespace {
+
+// Far beyond any phone book.
+constexpr std::uintmax_t kMaxTemplate = 4u << 20;
 
 std::string TemplatePath() { return ConfigDir() + "template.dll"; }
 std::string PhonebookPath() { return ConfigDir() + "zepraacc.dll"; }
@@ -44,10 +47,10 @@ bool BaseVpner::ConfigPhonebook(std::string* entry) {
   WriteLog("模板文件：" + templatePath);
   WriteLog("PBK文件：" + phonebook);
   if (!platform::PathExists(templatePath)) return false;
-  std::error_code ec;
-  std::filesystem::copy_file(platform::U8Path(templatePath), platform::U8Path(phonebook),
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) {
+  // Copied by hand: the Windows build's std::filesystem::copy_file refuses to
+  // overwrite (it takes any two files there for the same one).
+  std::optional<std::string> bytes = platform::ReadFileBytes(templatePath, kMaxTemplate);
+  if (!bytes || !platform::WriteFileBytes(phonebook, *bytes)) {
     WriteLog("创建配置文件" + phonebook + "失败");
     return false;
   }

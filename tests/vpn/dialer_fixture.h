@@ -28,7 +28,7 @@ inline std::string TemplateText() {
   std::string text;
   for (const char* entry : {"volanacc-pptp", "volanacc-l2tp", "volanacc-ikev2", "volanacc-sstp"}) {
     text += std::string("[") + entry + "]\r\nEncoding=1\r\nType=2\r\nPhoneNumber=\r\n"
-            "IpDnsAddress=0.0.0.0\r\nDEVICE=vpn\r\n\r\n";
+            "IpDnsAddress=0.0.0.0\r\nDEVICE=vpn\r\n";
   }
   return text;
 }

@@ -165,7 +165,7 @@ class FakeDialer : public platform::Dialer {
     FakeDialer* d_;
     std::string name_;
   };
-  std::unique_ptr<platform::SystemService> OpenService(const std::string& name) override {
+  std::unique_ptr<platform::SystemService> OpenSystemService(const std::string& name) override {
     Record("open " + name);
     auto it = services.find(name);
     if (it == services.end() || !it->second.opens) return nullptr;
