@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/linux/tool_run_linux.h"
 
@@ -33,6 +36,14 @@ bool Quotable(const std::string& s) {
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+bool BareWord(const std::string& s) {
+  if (s.empty()) return false;
+  for (char ch : s)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-' && ch != '_' && ch != '.' && ch != '/')
+      return false;
+  return true;
+}
 
 }  // namespace
 
@@ -95,7 +106,7 @@ bool Charon::EnsureRunning() {
   // in userspace (kernel-libipsec) so no kernel IPsec is required.
   std::ofstream conf(dir_ + "strongswan.conf", std::ios::trunc);
   conf << "charon {\n"
-          "  load = random nonce openssl kdf pem x509 pubkey revocation constraints "
+          "  load = random nonce openssl kdf pem x509 pubkey "
           "kernel-libipsec kernel-netlink socket-default vici eap-identity eap-mschapv2\n"
           "  retransmit_tries = 3\n"
           "  retransmit_timeout = 1.0\n"
@@ -144,12 +155,14 @@ unsigned Charon::Connect(const IkeProfile& p, int timeoutMs, std::string* output
       !Quotable(p.password))
     return IKE_ERR_ESTABLISH;
   if (!EnsureRunning()) return IKE_ERR_DAEMON;
-  const std::string n = Quoted(p.name);
+  // Names, the host and the CA path go in bare; only the user's texts are quoted.
+  if (!BareWord(p.name) || !BareWord(p.host) || !BareWord(p.caFile)) return IKE_ERR_ESTABLISH;
+  const std::string& n = p.name;
   std::string conns =
       "connections {\n"
       "  " + n + " {\n"
       "    version = 2\n"
-      "    remote_addrs = " + Quoted(p.host) + "\n"
+      "    remote_addrs = " + p.host + "\n"
       "    vips = 0.0.0.0\n"
       "    encap = yes\n"
       "    dpd_delay = 5s\n"
@@ -159,8 +172,8 @@ unsigned Charon::Connect(const IkeProfile& p, int timeoutMs, std::string* output
       "    }\n"
       "    remote {\n"
       "      auth = pubkey\n"
-      "      cacerts = " + Quoted(p.caFile) + "\n"
-      "      id = " + Quoted(p.host) + "\n"
+      "      cacerts = " + p.caFile + "\n"
+      "      id = " + p.host + "\n"
       "    }\n"
       "    children {\n"
       "      " + n + " {\n"
@@ -186,6 +199,7 @@ unsigned Charon::Connect(const IkeProfile& p, int timeoutMs, std::string* output
   int rc = Ctl({"--initiate", "--child", p.name, "--timeout", std::to_string(seconds)}, "", &out,
                timeoutMs + 2000);
   if (output) *output = out;
+  if (getenv("VOLAN_DEBUG_IKE")) fprintf(stderr, "initiate rc=%d\n%s\n", rc, out.c_str());
   if (rc == 0 && Has(out, "initiate completed successfully")) return 0;
   return IkeErrorFromOutput(out);
 }
