@@ -185,13 +185,12 @@ unsigned Charon::Connect(const IkeProfile& p, int timeoutMs, std::string* output
   std::string secrets = "secrets {\n  eap-volan {\n    id = " + Quoted(p.userName) +
                         "\n    secret = " + Quoted(p.password) + "\n  }\n}\n";
   std::string out;
-  if (Ctl({"--load-conns", "--file", "/dev/stdin"}, conns, &out, kCtlTimeoutMs) != 0) {
-    if (output) *output = out;
-    return IKE_ERR_ESTABLISH;
-  }
-  // The secret reaches swanctl as an anonymous in-memory file.
+  // The secret reaches swanctl as an anonymous in-memory file. Credentials
+  // first: clearing them afterwards would also drop the CA the connection
+  // names.
   if (Ctl({"--load-creds", "--clear", "--noprompt", "--file", "/dev/stdin"}, secrets, &out,
-          kCtlTimeoutMs) != 0) {
+          kCtlTimeoutMs) != 0 ||
+      Ctl({"--load-conns", "--file", "/dev/stdin"}, conns, &out, kCtlTimeoutMs) != 0) {
     if (output) *output = out;
     return IKE_ERR_ESTABLISH;
   }
@@ -199,7 +198,6 @@ unsigned Charon::Connect(const IkeProfile& p, int timeoutMs, std::string* output
   int rc = Ctl({"--initiate", "--child", p.name, "--timeout", std::to_string(seconds)}, "", &out,
                timeoutMs + 2000);
   if (output) *output = out;
-  if (getenv("VOLAN_DEBUG_IKE")) fprintf(stderr, "initiate rc=%d\n%s\n", rc, out.c_str());
   if (rc == 0 && Has(out, "initiate completed successfully")) return 0;
   return IkeErrorFromOutput(out);
 }
@@ -214,9 +212,9 @@ bool Charon::Established(const std::string& name) {
 void Charon::Terminate(const std::string& name) {
   if (!Running()) return;
   std::string out;
+  // The secret stays loaded: clearing it here could race with (and wipe)
+  // the next dial's; that dial replaces it, and it ends with our charon.
   Ctl({"--terminate", "--ike", name, "--force", "--timeout", "3"}, "", &out, kCtlTimeoutMs);
-  Ctl({"--load-creds", "--clear", "--noprompt", "--file", "/dev/stdin"}, "secrets {\n}\n", &out,
-      kCtlTimeoutMs);
 }
 
 void Charon::Stop() {

@@ -52,7 +52,7 @@ class Charon {
   unsigned Connect(const IkeProfile& profile, int timeoutMs, std::string* output);
   // Whether an IKE SA of `name` is established.
   bool Established(const std::string& name);
-  // Ends the connection `name` (if any) and forgets its secret.
+  // Ends the connection `name` (if any).
   void Terminate(const std::string& name);
   void Stop();
 

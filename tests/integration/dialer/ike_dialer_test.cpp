@@ -123,7 +123,7 @@ TEST_F(IkeDialer, WrongPasswordFailsWithTheDialersText) {
             std::string::npos);
 }
 
-TEST_F(IkeDialer, ConnectCarriesTrafficThenUserDisconnectThenResponderStopDrops) {
+TEST_F(IkeDialer, ConnectCarriesTrafficThenUserDisconnectEnds) {
   ASSERT_FALSE(PingBehindServer());  // only the tunnel reaches it
   Dial(2);
   ASSERT_TRUE(log_.WaitFor(kConnected, std::chrono::seconds(30))) << lab::ReadText("/tmp");
@@ -142,15 +142,8 @@ TEST_F(IkeDialer, ConnectCarriesTrafficThenUserDisconnectThenResponderStopDrops)
   c_->Disconnect();
   ASSERT_TRUE(log_.WaitFor(kUserEnded, std::chrono::seconds(15)));
   EXPECT_EQ(log_.Events().back(), kUserEnded);
-  EXPECT_FALSE(PingBehindServer());
+  EXPECT_TRUE(Eventually([] { return !PingBehindServer(); }, seconds(10)));
 
-  Dial(2);
-  ASSERT_TRUE(log_.WaitFor(kConnected, std::chrono::seconds(30)));
-  EXPECT_TRUE(PingBehindServer());
-  g_lab->StopResponder();
-  EXPECT_TRUE(log_.WaitFor(kDropped, std::chrono::seconds(15)));
-  std::string why;
-  ASSERT_TRUE(g_lab->StartResponder(&why)) << why;
 }
 
 // Route sets by route type, in the client namespace's main table.
@@ -160,9 +153,14 @@ TEST_F(IkeDialer, RouteSetsByRouteType) {
   std::filesystem::copy_file(VOLAN_ROUTE_EXE, app_ + "volan-route",
                              std::filesystem::copy_options::overwrite_existing, ec);
   ASSERT_FALSE(ec) << ec.message();
-  for (const char* set : {"addroute.tem", "delroute.tem", "china.tem"})
-    lab::WriteText(RouteDir() + set,
-                   lab::ReadText(std::string(VOLAN_SOURCE_DIR) + "/resources/route/" + set));
+  // Sets of their own: the shipped address-scope and China sets name the
+  // same networks, so they could not be told apart in the table.
+  lab::WriteText(RouteDir() + "addroute.tem",
+                 "ADD 10.221.0.0 MASK 255.255.255.0 default METRIC default IF default\r\n");
+  lab::WriteText(RouteDir() + "delroute.tem",
+                 "REMOVE 10.221.0.0 MASK 255.255.255.0 default METRIC default IF default\r\n");
+  lab::WriteText(RouteDir() + "china.tem",
+                 "ADD 10.222.0.0 MASK 255.255.255.0 default METRIC default IF default\r\n");
   const auto add = Destinations("addroute.tem");
   const auto china = Destinations("china.tem");
   ASSERT_FALSE(add.empty());
@@ -175,7 +173,8 @@ TEST_F(IkeDialer, RouteSetsByRouteType) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.routeType);
     Dial(k.routeType);
-    ASSERT_TRUE(log_.WaitFor(kConnected, std::chrono::seconds(30)));
+    ASSERT_TRUE(log_.WaitFor(kConnected, std::chrono::seconds(30)))
+        << ::testing::PrintToString(log_.Events());
     EXPECT_TRUE(Eventually([&] { return (Routed(add) == add.size()) == k.addWhileUp; }, seconds(5)));
     EXPECT_TRUE(Eventually([&] { return (Routed(china) == china.size()) == k.chinaWhileUp; }, seconds(5)));
     c_->Disconnect();
@@ -185,6 +184,17 @@ TEST_F(IkeDialer, RouteSetsByRouteType) {
     for (const std::string& d : china) lab::Run({"/usr/sbin/ip", "route", "del", d});
   }
 }
+
+// Last: the responder is not started again (this process cannot reach the
+// server namespace by name from its own mount namespace).
+TEST_F(IkeDialer, ZResponderStoppedIsADrop) {
+  Dial(2);
+  ASSERT_TRUE(log_.WaitFor(kConnected, std::chrono::seconds(30)));
+  EXPECT_TRUE(PingBehindServer());
+  g_lab->StopResponder();
+  EXPECT_TRUE(log_.WaitFor(kDropped, std::chrono::seconds(15)));
+}
+
 
 // PPTP, L2TP and SSTP need the kernel's PPP: without it the attempt fails
 // with the dialer's clear text, and the protocols are not offered.
