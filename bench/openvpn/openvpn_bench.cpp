@@ -1,8 +1,11 @@
 // How long the OpenVPN connector takes from Connect to "connected", against
 // OpenVPN started by hand on the same configuration until it prints
 // "Initialization Sequence Completed", in the same network namespaces; and
-// how often the connected, idle client wakes up. Needs root (it builds the
-// tunnel lab of the integration tests).
+// how often the connected, idle client wakes up. The start is measured twice:
+// on the machine as it is, and loaded, with every core kept busy by spinning
+// threads of the bench itself (a client on a busy desktop: OpenVPN must not
+// wait for our threads). Needs root (it builds the tunnel lab of the
+// integration tests).
 //
 // Usage: openvpn_bench [rounds=15] [idle seconds=10]
 #include <signal.h>
@@ -10,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -159,6 +164,27 @@ pid_t OpenVpnChild() {
   return -1;
 }
 
+// Keeps every core busy while it lives.
+class Load {
+ public:
+  Load() {
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      spinners_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~Load() {
+    stop_ = true;
+    for (auto& t : spinners_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> spinners_;
+};
+
 int RunBench(const lab::TunnelLab& tunnelLab, int rounds, int idleSeconds) {
   const std::string app = tunnelLab.Dir() + "app/";
   InitPathsFrom(app + "volan");
@@ -186,45 +212,53 @@ int RunBench(const lab::TunnelLab& tunnelLab, int rounds, int idleSeconds) {
     vpner->Attach(&watch);
     vpner->SetServer(4, vpnType, lab::kServerAddress, server.Port());
     vpner->WriteClientConfig();
-    std::vector<double> raw, connector;
-    auto viaConnector = [&] {
-      watch.Reset();
-      const auto t0 = Clock::now();
-      vpner->Connect();
-      auto up = watch.WaitFor(STATE_CONNECTED, EV_CONNECTED, std::chrono::seconds(30));
-      if (up) connector.push_back(Ms(*up - t0));
-      vpner->Disconnect();
-      watch.WaitFor(STATE_IDLE, EV_DISCONNECTED, std::chrono::seconds(30));
-      TunGone();
-    };
-    auto byHand = [&] {
-      if (auto took = RawStart(authFile)) raw.push_back(*took);
-    };
-    // Alternating which goes first spreads slow moments of a busy machine.
-    for (int i = 0; i < rounds; ++i) {
-      if (i % 2) {
-        byHand();
-        viaConnector();
-      } else {
-        viaConnector();
-        byHand();
+    auto measure = [&](bool loaded) {
+      std::vector<double> raw, connector;
+      auto viaConnector = [&] {
+        watch.Reset();
+        const auto t0 = Clock::now();
+        vpner->Connect();
+        auto up = watch.WaitFor(STATE_CONNECTED, EV_CONNECTED, std::chrono::seconds(30));
+        if (up) connector.push_back(Ms(*up - t0));
+        vpner->Disconnect();
+        watch.WaitFor(STATE_IDLE, EV_DISCONNECTED, std::chrono::seconds(30));
+        TunGone();
+      };
+      auto byHand = [&] {
+        if (auto took = RawStart(authFile)) raw.push_back(*took);
+      };
+      std::optional<Load> load;
+      if (loaded) load.emplace();
+      // Alternating which goes first spreads slow moments of a busy machine.
+      for (int i = 0; i < rounds; ++i) {
+        if (i % 2) {
+          byHand();
+          viaConnector();
+        } else {
+          viaConnector();
+          byHand();
+        }
       }
-    }
-    const double ratio = Median(raw) > 0 ? Median(connector) / Median(raw) : 0;
-    std::printf("%s start: connector median %.1f ms (%zu runs), openvpn by hand median %.1f ms "
-                "(%zu runs), ratio %.2f (goal <= 1.10)\n",
-                tcp ? "OVPN-TCP" : "OVPN-UDP", Median(connector), connector.size(), Median(raw),
-                raw.size(), ratio);
-    auto list = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      std::string out;
-      for (double x : v) out += " " + std::to_string(static_cast<int>(x + 0.5));
-      return out;
+      load.reset();
+      const double ratio = Median(raw) > 0 ? Median(connector) / Median(raw) : 0;
+      std::printf("%s start%s: connector median %.1f ms (%zu runs), openvpn by hand median %.1f ms "
+                  "(%zu runs), ratio %.2f (goal <= 1.10)\n",
+                  tcp ? "OVPN-TCP" : "OVPN-UDP", loaded ? ", all cores loaded" : "",
+                  Median(connector), connector.size(), Median(raw), raw.size(), ratio);
+      auto list = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        std::string out;
+        for (double x : v) out += " " + std::to_string(static_cast<int>(x + 0.5));
+        return out;
+      };
+      std::printf("  connector runs (ms):%s\n  by hand runs (ms):%s\n", list(connector).c_str(),
+                  list(raw).c_str());
+      std::fflush(stdout);
+      if (connector.size() != static_cast<size_t>(rounds) || raw.size() != static_cast<size_t>(rounds))
+        worst = 1;
     };
-    std::printf("  connector runs (ms):%s\n  by hand runs (ms):%s\n", list(connector).c_str(),
-                list(raw).c_str());
-    if (connector.size() != static_cast<size_t>(rounds) || raw.size() != static_cast<size_t>(rounds))
-      worst = 1;
+    measure(false);
+    measure(true);
 
     // Idle: connected, nothing to do.
     watch.Reset();

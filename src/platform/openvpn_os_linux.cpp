@@ -1,5 +1,6 @@
 #include "platform/openvpn_os.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,8 +30,40 @@ OpenVpnLaunch OpenVpnLaunchCommand(const std::string& openVpnDir) {
   } else if (access(program.c_str(), X_OK) != 0) {
     program = "openvpn";  // left to the search path
   }
-  return {program + " --config client.ovpn", "client.ovpn"};
+  // Given after --config, so it overrides the profile's bare auth-user-pass.
+  return {program + " --config client.ovpn --auth-user-pass /dev/fd/3", "client.ovpn", true};
 }
+
+PipeEnd CredentialPipe(std::string_view user, std::string_view password) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return PipeEnd();
+  PipeEnd read(fds[0]);
+  std::string text;
+  text.reserve(user.size() + password.size() + 2);
+  text.append(user).append("\n").append(password).append("\n");
+  // Far below the pipe's capacity: the write never waits for a reader.
+  const char* p = text.data();
+  size_t left = text.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = write(fds[1], p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  // Overwritten before the memory is given back.
+  volatile char* wipe = text.data();
+  for (size_t i = 0; i < text.size(); ++i) wipe[i] = 0;
+  close(fds[1]);
+  if (!ok) return PipeEnd();
+  return read;
+}
+
+std::string OpenVpnRecordFile(const std::string& openVpnDir) { return openVpnDir + "openvpn.pid"; }
 
 void EchoAnswers(const PipeEnd& ours) {
   // A terminal master shares the terminal's settings with its slave.

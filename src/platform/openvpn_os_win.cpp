@@ -31,6 +31,10 @@ OpenVpnLaunch OpenVpnLaunchCommand(const std::string&) {
           "openvpn.exe"};
 }
 
+PipeEnd CredentialPipe(std::string_view, std::string_view) { return PipeEnd(); }
+
+std::string OpenVpnRecordFile(const std::string& openVpnDir) { return openVpnDir + "openvpn.pid"; }
+
 void EchoAnswers(const PipeEnd&) {}
 
 bool WaitForEcho(const PipeEnd&, bool, int) { return true; }

@@ -58,6 +58,13 @@ struct ChildStdio {
   const PipeEnd* in = nullptr;
   const PipeEnd* out = nullptr;
   const PipeEnd* err = nullptr;
+  // Linux: handed to the child as its descriptor 3. Windows: ignored.
+  const PipeEnd* fd3 = nullptr;
+  // Linux: the child receives SIGTERM when the thread that started it ends,
+  // which includes this program dying in any way (PR_SET_PDEATHSIG); so only
+  // a thread that outlives the child (the one that waits for it) may ask for
+  // this. Windows: ignored.
+  bool endWithStarter = false;
 };
 
 // Starts `commandLine` hidden (no window), in the current directory, with the
@@ -65,10 +72,23 @@ struct ChildStdio {
 // separate, double quotes group); on Linux it never passes through a shell and
 // a program named without a '/' is looked for in the current directory first,
 // then in PATH. The child starts a new session (Linux) and inherits no other
-// descriptor. On failure returns an invalid ChildProcess and sets *error to
+// descriptor (but fd3). On failure returns an invalid ChildProcess and sets *error to
 // the OS error number.
 ChildProcess StartHiddenChild(const std::string& commandLine, const ChildStdio& stdio,
                               int* error);
+
+// A record, in the file `path`, of a child this program started and has not
+// collected yet, so that a later run can end it should this one die first.
+// It names the process by id and start time (and, on Linux, the boot), so a
+// process that got a recycled id never matches. False when it could not be
+// written.
+bool RecordChild(const std::string& path, const ChildProcess& child);
+// Ends the process a record names, if that very process still runs: asks it
+// to end (Linux: SIGTERM), and ends it at once after graceMs. Then removes
+// the record. True when such a process was found.
+bool EndRecordedChild(const std::string& path, int graceMs);
+// Removes the record (the child was collected).
+void ForgetRecordedChild(const std::string& path);
 
 // Splits a command line the way the Windows C runtime does (blanks separate;
 // "..." groups; backslashes before a quote escape it). Used on Linux.

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,97 @@ int DecodeStatus(int status) {
   return -1;
 }
 
+constexpr unsigned kCloseRangeCloexec = 1u << 2;  // CLOSE_RANGE_CLOEXEC
+
+// The program path for execve: a name without '/' looked up in PATH (done
+// before the fork: only async-signal-safe calls may follow it).
+std::string SearchPath(const std::string& name) {
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t pos = 0;
+  while (pos <= dirs.size()) {
+    size_t end = dirs.find(':', pos);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(pos, end - pos);
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    pos = end + 1;
+  }
+  return name;
+}
+
+// The start with a child set-up posix_spawn cannot do: the parent-death
+// signal and a fourth descriptor. A fork (not a vfork): the child runs only
+// async-signal-safe calls, on descriptors prepared before the fork.
+pid_t ForkChild(const std::string& program, char* const* argv, const ChildStdio& stdio,
+                int* error) {
+  // Every descriptor the child gets, moved above the targets first so that
+  // no dup2 overwrites a source still needed.
+  int sources[4] = {-1, -1, -1, -1};
+  const PipeEnd* ends[4] = {stdio.in, stdio.out, stdio.err, stdio.fd3};
+  int count = stdio.fd3 && stdio.fd3->Valid() ? 4 : 3;
+  bool ok = true;
+  for (int target = 0; target < count; ++target) {
+    const PipeEnd* e = ends[target];
+    int fd = e && e->Valid()
+                 ? fcntl(static_cast<int>(e->Native()), F_DUPFD_CLOEXEC, 10)
+                 : open("/dev/null", (target == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+    if (fd < 0) ok = false;
+    sources[target] = fd;
+  }
+  int report[2] = {-1, -1};
+  if (ok && pipe2(report, O_CLOEXEC) != 0) ok = false;
+  pid_t pid = -1;
+  const pid_t parent = getpid();
+  if (ok) pid = fork();
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+    if (stdio.endWithStarter) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      // The starter may have gone between the fork and the prctl.
+      if (getppid() != parent) _exit(127);
+    }
+    for (int target = 0; target < count; ++target) dup2(sources[target], target);
+    // Everything else closes at the exec; the report pipe stays open until
+    // then, for an exec failure.
+    syscall(SYS_close_range, count, ~0U, kCloseRangeCloexec);
+    execve(program.c_str(), argv, environ);
+    int e = errno;
+    ssize_t w = write(report[1], &e, sizeof e);
+    (void)w;
+    _exit(127);
+  }
+  const int forkErrno = errno;
+  for (int fd : sources)
+    if (fd >= 0) ::close(fd);
+  if (report[1] >= 0) ::close(report[1]);
+  if (pid < 0) {
+    *error = ok ? forkErrno : EMFILE;
+    if (report[0] >= 0) ::close(report[0]);
+    return -1;
+  }
+  int childErrno = 0;
+  ssize_t n;
+  do {
+    n = read(report[0], &childErrno, sizeof childErrno);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof childErrno)) {
+    int status;
+    waitpid(pid, &status, 0);
+    *error = childErrno;
+    return -1;
+  }
+  return pid;
+}
+
 }  // namespace
 
 std::optional<int> ChildProcess::Wait(int timeout_ms) {
@@ -51,13 +143,14 @@ std::optional<int> ChildProcess::Wait(int timeout_ms) {
   return exitCode_;
 }
 
+// These may run while another thread waits in Wait, so they leave exitCode_
+// alone: a signal through the pidfd of a process already ended (even
+// collected) just fails, it never reaches a process that took over the id.
 bool ChildProcess::SendTerminate() {
-  return Valid() && !exitCode_ && PidfdSignal(static_cast<int>(handle_), SIGTERM);
+  return Valid() && PidfdSignal(static_cast<int>(handle_), SIGTERM);
 }
 
-bool ChildProcess::Kill() {
-  return Valid() && !exitCode_ && PidfdSignal(static_cast<int>(handle_), SIGKILL);
-}
+bool ChildProcess::Kill() { return Valid() && PidfdSignal(static_cast<int>(handle_), SIGKILL); }
 
 void ChildProcess::Release() {
   if (!Valid()) return;
@@ -100,6 +193,21 @@ ChildProcess StartHiddenChild(const std::string& commandLine, const ChildStdio& 
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+
+  if (stdio.endWithStarter || (stdio.fd3 && stdio.fd3->Valid())) {
+    pid_t pid = ForkChild(search ? SearchPath(program) : program, argv.data(), stdio, error);
+    if (pid < 0) return {};
+    int pidfd = PidfdOpen(pid);
+    if (pidfd < 0) {
+      *error = errno;
+      kill(pid, SIGKILL);
+      int status;
+      waitpid(pid, &status, 0);
+      return {};
+    }
+    fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+    return ChildProcess(pidfd, pid);
+  }
 
   posix_spawn_file_actions_t fa;
   posix_spawnattr_t attr;

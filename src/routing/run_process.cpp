@@ -25,6 +25,12 @@ platform::ChildProcess RunProcess(const std::string& commandLine, const std::str
                                   const platform::PipeEnd* in, const platform::PipeEnd* out,
                                   const platform::PipeEnd* err,
                                   const std::string& requiredFile) {
+  return RunProcess(commandLine, folder, platform::ChildStdio{in, out, err}, requiredFile);
+}
+
+platform::ChildProcess RunProcess(const std::string& commandLine, const std::string& folder,
+                                  const platform::ChildStdio& stdio,
+                                  const std::string& requiredFile) {
   std::lock_guard<std::mutex> lock(g_startLock);
   const std::string dir = ExeDir() + folder + platform::DirSeparator();
   platform::SetCurrentDir(dir);
@@ -41,7 +47,7 @@ platform::ChildProcess RunProcess(const std::string& commandLine, const std::str
   }
   int error = 0;
   platform::ChildProcess child =
-      platform::StartHiddenChild(commandLine, platform::ChildStdio{in, out, err}, &error);
+      platform::StartHiddenChild(commandLine, stdio, &error);
   platform::SetCurrentDir(ExeDir());
   if (!child.Valid()) t_lastError = error;
   return child;

@@ -17,6 +17,11 @@ platform::ChildProcess RunProcess(const std::string& commandLine, const std::str
                                   const platform::PipeEnd* in, const platform::PipeEnd* out,
                                   const platform::PipeEnd* err, const std::string& requiredFile);
 
+// The same with every start option (a fourth descriptor, ending with the
+// starting thread).
+platform::ChildProcess RunProcess(const std::string& commandLine, const std::string& folder,
+                                  const platform::ChildStdio& stdio, const std::string& requiredFile);
+
 // The OS error number of this thread's last failed RunProcess (2 when the
 // required file was missing).
 int RunProcessLastError();

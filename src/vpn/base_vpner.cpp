@@ -64,8 +64,13 @@ int BaseVpner::ConnectThread() {
 int BaseVpner::DisconnectThread() {
   BaseVpner* self = s_pInstance;
   if (!self) return 0;
-  if (self->state == STATE_CONNECTED)
-    self->SetState(STATE_DISCONNECTING, EV_DISCONNECTING, "str_disconnecing");
+  {
+    // Checked and reported as one step: an end reported meanwhile is not
+    // overwritten by a late "disconnecting".
+    std::lock_guard<std::recursive_mutex> hold(self->NotifyLock());
+    if (self->state == STATE_CONNECTED)
+      self->SetState(STATE_DISCONNECTING, EV_DISCONNECTING, "str_disconnecing");
+  }
   // The coming end of the connection is the user's doing.
   self->autoReconnect = false;
   self->HangUp();

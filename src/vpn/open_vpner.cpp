@@ -186,7 +186,7 @@ bool OpenVpner::StartOpenVpn() {
     std::lock_guard<std::recursive_mutex> hold(NotifyLock());
     stopped = connectMark == Mark::False;
     if (!stopped) {
-      child = host_->StartOpenVpn();
+      child = host_->StartOpenVpn(username, password);
       childRunning_ = child != nullptr;
     }
   }
@@ -201,6 +201,13 @@ bool OpenVpner::StartOpenVpn() {
   }
   inactivityCount = 0;
   scanner_.Reset();
+  std::uint64_t attempt = 0;
+  {
+    std::lock_guard<std::mutex> hold(watchLock_);
+    watching_ = true;
+    attempt = ++watched_;
+  }
+  StartWorker([this, attempt] { WatchAttempt(attempt); });
   AppendOpenVpnLog("Openvpn Connect...", true);
   std::string chunk;
   std::string held;  // output that may be the start of a prompt
@@ -229,6 +236,7 @@ bool OpenVpner::StartOpenVpn() {
   if (!held.empty()) AppendOpenVpnLog(held, false);
   // Collect OpenVPN before telling anyone, so a reconnect never meets it.
   child.reset();
+  EndWatch();
   OnOpenVpnExit();
   return true;
 }
@@ -238,8 +246,39 @@ void OpenVpner::OnOpenVpnOutput(std::string_view chunk) {
   ScanOutput();
 }
 
+bool OpenVpner::FatalOutput() const {
+  if (host_->StopsOnErrorWord()) return scanner_.Seen("error") || scanner_.Seen("Error");
+  for (std::string_view line : openvpn::kLinuxFatalLines)
+    if (scanner_.Seen(line)) return true;
+  return false;
+}
+
+void OpenVpner::EndWatch() {
+  std::lock_guard<std::mutex> hold(watchLock_);
+  watching_ = false;
+  watchEnded_.notify_all();
+}
+
+void OpenVpner::WatchAttempt(std::uint64_t attempt) {
+  {
+    std::unique_lock<std::mutex> hold(watchLock_);
+    // A later attempt has its own watch.
+    if (watchEnded_.wait_for(hold, attemptLimit,
+                             [&] { return !watching_ || watched_ != attempt; }))
+      return;
+  }
+  // Still no completed start: OpenVPN may be waiting minutes for a silent
+  // node. Stopped, it ends as a failed attempt.
+  std::lock_guard<std::recursive_mutex> hold(NotifyLock());
+  if (childRunning_ && connectMark == Mark::None) {
+    WriteLog("OVPN连接超时");
+    host_->SignalExit();
+  }
+}
+
 void OpenVpner::ScanOutput() {
   if (scanner_.Seen("Initialization Sequence Completed")) {
+    EndWatch();
     inactivityCount = 0;
     if (routeType == 1) host_->AddRoute(1);
     // Marked before it is reported: a Disconnect answering the report must
@@ -247,7 +286,7 @@ void OpenVpner::ScanOutput() {
     std::lock_guard<std::recursive_mutex> hold(NotifyLock());
     connectMark = Mark::True;
     SetState(STATE_CONNECTED, EV_CONNECTED, "str_connect_ok");
-  } else if (scanner_.Seen("error") || scanner_.Seen("Error")) {
+  } else if (FatalOutput()) {
     StopOpenVpn();
   } else if (scanner_.Seen("Inactivity timeout")) {
     if (++inactivityCount >= 3) StopOpenVpn();

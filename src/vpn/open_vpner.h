@@ -16,7 +16,9 @@
 // Lifetime: owned by the registry; Destroy stops OpenVPN and returns once the
 // connect and disconnect threads have returned.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +72,11 @@ class OpenVpner : public Connector {
   std::atomic<Mark> connectMark{Mark::None};
   int inactivityCount = 0;  // "Inactivity timeout" reports of this OpenVPN
   bool tapReady = false;
+  // How long OpenVPN may take to complete its start before it is stopped
+  // and the attempt fails: without it a node that drops the packets keeps
+  // an OVPN-TCP attempt "connecting" for six minutes (three connects of 120 s).
+  // Set before Connect.
+  std::chrono::milliseconds attemptLimit{45000};
 
  protected:
   ~OpenVpner() override;
@@ -77,6 +84,10 @@ class OpenVpner : public Connector {
  private:
   void StopForShutdown() override;
   void ScanOutput();
+  bool FatalOutput() const;
+  // The attempt's time limit, on a worker of its own; EndWatch releases it.
+  void WatchAttempt(std::uint64_t attempt);
+  void EndWatch();
   bool StartFailed();
   // The last report of an attempt, made as one step with the attempt's end.
   void EndAttempt(int state, int event, const std::string& text);
@@ -88,4 +99,8 @@ class OpenVpner : public Connector {
   // report, and whether an OpenVPN child runs (started, end not yet decided).
   int attempts_ = 0;
   bool childRunning_ = false;
+  std::mutex watchLock_;
+  std::condition_variable watchEnded_;
+  bool watching_ = false;
+  std::uint64_t watched_ = 0;  // the attempt being watched
 };

@@ -30,6 +30,7 @@ struct Running {
   std::condition_variable done;
   platform::ChildProcess process;
   bool ended = false;
+  std::string recordFile;
 };
 
 class RealChild : public OpenVpnChild {
@@ -46,6 +47,7 @@ class RealChild : public OpenVpnChild {
       p.Kill();
       p.Wait(kExitWaitMs);
     }
+    platform::ForgetRecordedChild(running_->recordFile);
     std::lock_guard<std::mutex> hold(running_->lock);
     running_->ended = true;
     running_->done.notify_all();
@@ -123,24 +125,56 @@ class RealHost : public OpenVpnHost {
     return DriverInstalled(*output) ? Install::Installed : Install::Failed;
   }
 
-  std::unique_ptr<OpenVpnChild> StartOpenVpn() override {
-    std::optional<platform::Pipe> output = platform::MakePipe(platform::PipeUse::ChildOutput);
-    std::optional<platform::Pipe> input = platform::MakePipe(platform::PipeUse::ChildTerminal);
-    if (!output || !input) return nullptr;
-    platform::EchoAnswers(input->write);
-    platform::OpenVpnLaunch launch = platform::OpenVpnLaunchCommand(OpenVpnDir());
+  std::unique_ptr<OpenVpnChild> StartOpenVpn(const std::string& user,
+                                             const std::string& password) override {
+    const platform::OpenVpnLaunch launch = platform::OpenVpnLaunchCommand(OpenVpnDir());
     auto running = std::make_shared<Running>();
-    running->process = RunProcess(launch.commandLine, "openvpn", &input->read, &output->write,
-                                  &output->write, launch.requiredFile);
+    running->recordFile = platform::OpenVpnRecordFile(OpenVpnDir());
+    // One a crashed run of this program left behind would hold the tunnel
+    // and fight the new one. Windows: asked through its event first, so it
+    // leaves cleanly; ended after the grace time either way.
+    if (platform::PathExists(running->recordFile)) {
+      platform::SignalNamedEvent(platform::kOpenVpnExitEvent);
+      platform::EndRecordedChild(running->recordFile, static_cast<int>(kStopGrace.count() * 1000));
+    }
+    std::optional<platform::Pipe> output = platform::MakePipe(platform::PipeUse::ChildOutput);
+    if (!output) return nullptr;
+    std::optional<platform::Pipe> input;
+    platform::PipeEnd credentials;
+    platform::ChildStdio stdio{nullptr, &output->write, &output->write};
+    if (launch.credentialsOnFd3) {
+      credentials = platform::CredentialPipe(user, password);
+      if (!credentials.Valid()) return nullptr;
+      stdio.fd3 = &credentials;
+    } else {
+      input = platform::MakePipe(platform::PipeUse::ChildTerminal);
+      if (!input) return nullptr;
+      platform::EchoAnswers(input->write);
+      stdio.in = &input->read;
+    }
+    // This thread reads OpenVPN's output until it ends, so OpenVPN may go
+    // with it: a crashed program takes its OpenVPN along.
+    stdio.endWithStarter = true;
+    running->process = RunProcess(launch.commandLine, "openvpn", stdio, launch.requiredFile);
     if (!running->process.Valid()) return nullptr;
+    platform::RecordChild(running->recordFile, running->process);
     // Only the child keeps its ends: the output pipe breaks when it exits.
     output->write.Close();
-    input->read.Close();
+    credentials.Close();
+    platform::PipeEnd ours;
+    if (input) {
+      input->read.Close();
+      ours = std::move(input->write);
+    }
     {
       std::lock_guard<std::mutex> hold(lock_);
       current_ = running;
     }
-    return std::make_unique<RealChild>(running, std::move(output->read), std::move(input->write));
+    return std::make_unique<RealChild>(running, std::move(output->read), std::move(ours));
+  }
+
+  bool StopsOnErrorWord() const override {
+    return platform::AdapterKind() == platform::TunnelAdapterKind::TapDriver;
   }
 
   bool SignalExit() override {

@@ -44,8 +44,16 @@ class OpenVpnHost {
   virtual Install InstallDriver() = 0;
 
   // Starts OpenVPN on "client.ovpn" in the OpenVPN folder; null when it could
-  // not be started.
-  virtual std::unique_ptr<OpenVpnChild> StartOpenVpn() = 0;
+  // not be started. Where the system lets OpenVPN take the credentials
+  // without a prompt (Linux: a pipe), they go with the start and no prompt
+  // comes; elsewhere OpenVPN prompts and the connector answers.
+  virtual std::unique_ptr<OpenVpnChild> StartOpenVpn(const std::string& user,
+                                                     const std::string& password) = 0;
+  // How OpenVPN's output tells that an attempt or a tunnel is lost. True:
+  // any line holding "error" or "Error" (the Windows program). False: one of
+  // kLinuxFatalLines (Linux, where OpenVPN reports mere warnings that way).
+  virtual bool StopsOnErrorWord() const = 0;
+
   // Tells a running OpenVPN to stop. False when none was running to tell.
   virtual bool SignalExit() = 0;
 

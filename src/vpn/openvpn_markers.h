@@ -26,6 +26,21 @@ class MarkerScanner {
   std::size_t fresh_ = 0;  // where the last piece starts in window_
 };
 
+// Lines of OpenVPN 2.6 on Linux after which an attempt cannot succeed while
+// OpenVPN itself would go on: the handshake fails and is retried for good
+// (a silent node, an untrusted server), or OpenVPN is giving up anyway. It
+// prints other lines holding "error" that leave a working tunnel alone (a
+// pushed route that already exists: "sitnl_send: rtnl: generic error (-17):
+// File exists"), so there only these stop it. Each is at most kMaxMarker.
+inline constexpr std::string_view kLinuxFatalLines[] = {
+    "TLS Error: TLS key negotiation failed to occur",
+    "TLS Error: TLS handshake failed",
+    "VERIFY ERROR:",
+    "Cannot open TUN/TAP dev",
+    "Options error:",
+    "Exiting due to fatal error",
+};
+
 // The length of the longest end of `text` that begins `marker` without being
 // all of it: output that may turn out to be the start of a prompt once the
 // next piece arrives.

@@ -25,6 +25,7 @@ class FakeOpenVpnHost : public OpenVpnHost {
   bool canInstall = true;
   Install install = Install::Installed;
   bool starts = true;
+  bool errorWord = true;  // the Windows rule; false: the Linux table
   std::vector<FakeStep> script;
 
   std::vector<std::string> calls;  // "find", "install", "start", "signal", "add0", ...
@@ -44,7 +45,9 @@ class FakeOpenVpnHost : public OpenVpnHost {
     Record("install");
     return install;
   }
-  std::unique_ptr<OpenVpnChild> StartOpenVpn() override;
+  bool StopsOnErrorWord() const override { return errorWord; }
+  std::unique_ptr<OpenVpnChild> StartOpenVpn(const std::string& user,
+                                             const std::string& password) override;
   bool SignalExit() override {
     std::lock_guard<std::mutex> hold(lock);
     calls.push_back(running ? "signal" : "signal-none");
@@ -90,7 +93,9 @@ class FakeOpenVpnChild : public OpenVpnChild {
   size_t next_ = 0;
 };
 
-inline std::unique_ptr<OpenVpnChild> FakeOpenVpnHost::StartOpenVpn() {
+// Like the Windows host: the credentials come through the prompts.
+inline std::unique_ptr<OpenVpnChild> FakeOpenVpnHost::StartOpenVpn(const std::string&,
+                                                                   const std::string&) {
   std::lock_guard<std::mutex> hold(lock);
   calls.push_back("start");
   if (!starts) return nullptr;

@@ -136,6 +136,87 @@ TEST_F(OpenVpnerTest, ThreeInactivityTimeoutsStopOpenVpnTwoDoNot) {
   }
 }
 
+// Lines of the packaged OpenVPN 2.6.14, collected in the lab: a pushed route
+// the client already has, a refusing or silent node, an untrusted server, no
+// tun device, a bad option. On Linux only the fatal ones stop a tunnel; the
+// Windows rule (any "error") stays.
+TEST_F(OpenVpnerTest, WhichOutputLinesStopOpenVpn) {
+  const struct {
+    const char* line;
+    bool linuxStops;
+  } cases[] = {
+      {"2026-12-13 04:12:46 sitnl_send: rtnl: generic error (-17): File exists\n", false},
+      {"2026-12-13 04:12:46 NOTE: Linux route add command failed because route exists\n", false},
+      {"2026-12-13 04:15:05 read UDPv4 [ECONNREFUSED]: Connection refused (fd=3,code=111)\n",
+       false},
+      {"2026-12-13 04:13:44 TCP: connect to [AF_INET]10.211.0.1:11999 failed: Connection "
+       "refused\n",
+       false},
+      {"2026-12-13 04:17:05 event_wait : Interrupted system call (fd=-1,code=4)\n", false},
+      {"2026-12-13 04:16:19 TLS Error: TLS key negotiation failed to occur within 30 seconds "
+       "(check your network connectivity)\n",
+       true},
+      {"2026-12-13 04:14:06 TLS Error: TLS handshake failed\n", true},
+      {"2026-12-13 04:14:06 VERIFY ERROR: depth=1, error=self-signed certificate in certificate "
+       "chain: CN=ca, serial=576803796512475272029790024277864937811658782328\n",
+       true},
+      {"2026-12-13 04:13:12 ERROR: Cannot open TUN/TAP dev /nonexistent/tun: No such file or "
+       "directory (errno=2)\n",
+       true},
+      {"Options error: Unrecognized option or missing or extra parameter(s) in [CMD-LINE]:1: "
+       "bogus-option (2.6.14)\n",
+       true},
+      {"2026-12-13 04:19:54 Exiting due to fatal error\n", true},
+  };
+  for (bool errorWord : {false, true}) {
+    host_->errorWord = errorWord;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(errorWord ? "windows rule: " : "linux table: ") + c.line);
+      host_->calls.clear();
+      recorder_.events.clear();
+      Script({Out(kDone), Out(c.line)});
+      RunAttempt();
+      const std::string text = c.line;
+      const bool hasErrorWord =
+          text.find("error") != std::string::npos || text.find("Error") != std::string::npos;
+      EXPECT_EQ(Called("signal"), errorWord ? hasErrorWord : c.linuxStops);
+      EXPECT_EQ(recorder_.events, (std::vector<Ev>{kConnecting, kConnected, kDropped}));
+    }
+  }
+}
+
+// A node that drops the packets: OpenVPN would go on for minutes. The
+// attempt is stopped at its limit and fails; a completed start is never cut.
+TEST_F(OpenVpnerTest, AnAttemptThatNeverCompletesIsStoppedAtItsLimit) {
+  vpner_->attemptLimit = std::chrono::milliseconds(300);
+  FakeOpenVpnHost* host = host_;
+  auto waitForStop = [host] {
+    for (int i = 0; i < 2000; ++i) {
+      {
+        std::lock_guard<std::mutex> hold(host->lock);
+        if (std::find(host->calls.begin(), host->calls.end(), "signal") != host->calls.end())
+          return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  Script({Out("Attempting to establish TCP connection with [AF_INET]10.9.9.9:443\n"),
+          {"", waitForStop}, Out("SIGTERM received\n")});
+  const auto t0 = std::chrono::steady_clock::now();
+  RunAttempt();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_TRUE(Called("signal"));
+  EXPECT_EQ(recorder_.events, (std::vector<Ev>{kConnecting, kFailed}));
+  EXPECT_NE(ProgramLog().find("OVPN连接超时"), std::string::npos);
+
+  host_->calls.clear();
+  recorder_.events.clear();
+  Script({Out(kDone), {"", [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }}});
+  RunAttempt();
+  EXPECT_FALSE(Called("signal"));
+  EXPECT_EQ(recorder_.events, (std::vector<Ev>{kConnecting, kConnected, kDropped}));
+}
+
 TEST_F(OpenVpnerTest, CompletionResetsTheInactivityCount) {
   const std::string timeout = "Inactivity timeout\n";
   Script({Out(timeout), Out(timeout), Out(kDone), Out(timeout), Out(timeout)});

@@ -189,7 +189,7 @@ bool LabServer::Start(std::string* why) {
                      "server.crt\nkey " + pki + "server.key\n" +
                      "dh none\nverify-client-cert none\nusername-as-common-name\n"
                      "script-security 2\nauth-user-pass-verify " + script + " via-file\n" +
-                     "tmp-dir " + dir + "\nkeepalive 1 10\nverb 3\n";
+                     "tmp-dir " + dir + "\nkeepalive 1 10\nverb 3\n" + extra_;
   if (!WriteText(conf, text)) {
     *why = "cannot write " + conf;
     return false;

@@ -51,6 +51,8 @@ class LabServer {
  public:
   LabServer(const TunnelLab& lab, bool tcp);
   ~LabServer();
+  // More configuration lines (say, pushes), before Start.
+  void AddConfig(const std::string& lines) { extra_ += lines; }
   // Writes the configuration, starts it and waits for its start to complete.
   bool Start(std::string* why);
   // Ends it at once (SIGKILL), as a crash would.
@@ -67,6 +69,7 @@ class LabServer {
   bool tcp_;
   pid_t pid_ = -1;
   std::string logFile_;
+  std::string extra_;
 };
 
 }  // namespace lab
