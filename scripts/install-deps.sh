@@ -25,6 +25,10 @@ PKGS=(
   wine32:i386
   # tunnels and routes
   openvpn iproute2 openssl iputils-ping procps psmisc curl
+  # the dialer protocols on Linux: IKEv2 through strongSwan, PPTP/L2TP/SSTP through pppd
+  strongswan-charon strongswan-swanctl strongswan-pki libcharon-extra-plugins
+  libcharon-extauth-plugins libstrongswan-standard-plugins
+  ppp pptp-linux xl2tpd sstp-client
 )
 
 missing=()

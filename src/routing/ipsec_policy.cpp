@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/dialer.h"
 #include "platform/machine_store.h"
 #include "platform/system_info.h"
 #include "shell/environment.h"
@@ -79,6 +80,29 @@ std::string UnsupportedProtocolsFor(bool vistaOrLater) {
   return vistaOrLater ? std::string() : std::string("IPSEC|SSTP");
 }
 
+std::string UnsupportedProtocolsFor(bool vistaOrLater, std::string_view undialable) {
+  std::string out = UnsupportedProtocolsFor(vistaOrLater);
+  size_t pos = 0;
+  while (pos <= undialable.size()) {
+    size_t end = undialable.find('|', pos);
+    if (end == std::string_view::npos) end = undialable.size();
+    std::string_view name = undialable.substr(pos, end - pos);
+    pos = end + 1;
+    if (name.empty()) continue;
+    bool listed = false;
+    for (size_t at = 0; at <= out.size();) {
+      size_t stop = out.find('|', at);
+      if (stop == std::string::npos) stop = out.size();
+      if (std::string_view(out).substr(at, stop - at) == name) listed = true;
+      at = stop + 1;
+    }
+    if (listed) continue;
+    if (!out.empty()) out += '|';
+    out += name;
+  }
+  return out;
+}
+
 std::string UnsupportedProtocols() {
-  return UnsupportedProtocolsFor(IsVistaOrLater());
+  return UnsupportedProtocolsFor(IsVistaOrLater(), platform::UndialableProtocols());
 }

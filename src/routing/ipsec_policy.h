@@ -28,6 +28,9 @@ void RepairBindingOrder();
 // nothing changes.
 std::string ReorderBindList(std::string_view bytes);
 
-// "" from Vista on, else "IPSEC|SSTP": protocols left out of the choices.
+// "" from Vista on, else "IPSEC|SSTP", followed by the dialer protocols this
+// system cannot dial (platform::UndialableProtocols), each named once:
+// protocols left out of the choices.
 std::string UnsupportedProtocols();
 std::string UnsupportedProtocolsFor(bool vistaOrLater);
+std::string UnsupportedProtocolsFor(bool vistaOrLater, std::string_view undialable);

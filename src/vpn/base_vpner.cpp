@@ -1,17 +1,45 @@
 #include "vpn/base_vpner.h"
 
+#include "platform/fs.h"
+#include "routing/hosts_entry.h"
 #include "routing/route_table.h"
 #include "shell/log.h"
+#include "shell/paths.h"
 
 std::atomic<BaseVpner*> BaseVpner::s_pInstance{nullptr};
 
-BaseVpner::BaseVpner() { s_pInstance = this; }
+namespace {
 
-BaseVpner::~BaseVpner() { s_pInstance = nullptr; }
+// The line settles this long after a hang-up before anyone dials again.
+constexpr int kHangUpSettleMs = 1000;
+
+}  // namespace
+
+BaseVpner::BaseVpner() : BaseVpner(platform::MakeDialer(ExeDir())) {}
+
+BaseVpner::BaseVpner(std::unique_ptr<platform::Dialer> dialer) : dialer_(std::move(dialer)) {
+  s_pInstance = this;
+}
+
+BaseVpner::~BaseVpner() {
+  BaseVpner* self = this;
+  s_pInstance.compare_exchange_strong(self, nullptr);
+}
 
 void BaseVpner::Destroy() {
   Shutdown();
   delete this;
+}
+
+void BaseVpner::StopForShutdown() {
+  // Wake whatever waits: the connect thread on the dial's outcome, the
+  // watcher on the end of the connection. Both see closing_ and report
+  // nothing; set under the lock, so a watcher that has not made its event
+  // yet sees it before it would wait.
+  std::lock_guard<std::mutex> hold(eventsLock_);
+  closing_ = true;
+  if (dialDoneEvent) dialDoneEvent->Set();
+  if (dropEvent) dropEvent->Set();
 }
 
 void BaseVpner::Connect() {
@@ -50,29 +78,81 @@ int BaseVpner::DisconnectThread() {
 }
 
 void BaseVpner::HangUp() {
-  // A handle only comes from the dialer back end, which hangs it up and
-  // waits 1000 ms for the line to settle; here there is none to release.
-  rasConnection = 0;
+  std::uintptr_t connection = rasConnection.exchange(0);
+  if (!connection) return;
+  dialer_->HangUp(connection);
+  dialer_->Pause(kHangUpSettleMs);
 }
 
-bool BaseVpner::EnsureServiceRunning(const std::string&) {
-  // No dialer back end in this build: nothing the dialer needs is running.
+int BaseVpner::WatchDisconnectThread() {
+  BaseVpner* self = s_pInstance;
+  if (!self) return 0;
+  const std::uintptr_t connection = self->rasConnection;
+  if (!connection) return 0;
+  platform::DialEvent* drop = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(self->eventsLock_);
+    if (self->closing_) return 0;
+    if (!self->dropEvent) self->dropEvent = self->dialer_->NewEvent();
+    drop = self->dropEvent.get();
+  }
+  if (!drop) return 0;
+  if (!self->dialer_->NotifyOnEnd(connection, drop)) return 0;
+  drop->Wait(-1);
+  if (self->closing_) return 0;
+  if (self->autoReconnect) self->HangUp();  // nobody asked; the handle is released here
+  {
+    std::lock_guard<std::mutex> hold(self->eventsLock_);
+    self->dropEvent.reset();
+  }
+  if (self->routeType == 0) {
+    self->DeleteRoute();
+    WriteLog("已经执行了DeleteRoute");
+  }
+  self->entryName.clear();
+  if (self->autoReconnect)
+    self->SetState(STATE_IDLE, EV_DROPPED, "");
+  else
+    self->SetState(STATE_IDLE, EV_DISCONNECTED, "");
+  return 0;
+}
+
+void BaseVpner::AddRoute(int set) { ::AddRoute(set); }
+
+void BaseVpner::DeleteRoute() { ::DeleteRoute(); }
+
+void BaseVpner::SetHostsEntry(const std::string& ip) { ::SetHostsEntry(ip); }
+
+bool BaseVpner::EnsureServiceRunning(const std::string& name) {
+  std::unique_ptr<platform::SystemService> service = dialer_->OpenSystemService(name);
+  if (!service) return false;
+  std::optional<bool> running = service->Running();
+  if (!running) {
+    dialer_->ShowMessage("查询状态失败");
+    return false;
+  }
+  if (*running) return true;
+  if (!service->SetAutoStart()) {
+    dialer_->ShowMessage("设置服务自动失败");
+    return false;
+  }
+  if (!service->Start()) {
+    dialer_->ShowMessage("服务启动失败");
+    return false;
+  }
+  // A service that never comes up must not hold the attempt for ever: ask a
+  // bounded number of times, a little apart.
+  for (int i = 0; i < servicePolls; ++i) {
+    running = service->Running();
+    if (!running) return false;
+    if (*running) return true;
+    dialer_->Pause(servicePollMs);
+  }
+  WriteLog("服务启动超时 " + name);
   return false;
 }
 
-void BaseVpner::DoConnect() {
-  WriteLog("开始准备连接DoConnect");
-  SetState(STATE_CONNECTING, EV_PROGRESS, "str_connecting");
-  for (const char* service : {"RasAuto", "Netman", "TapiSrv"}) {
-    if (!EnsureServiceRunning(service)) {
-      RoutesTunnelDown(routeType);
-      SetState(STATE_FAILED, EV_FAILED, "str_rasservicefail");
-      return;
-    }
-  }
-  // Phone book, credentials, routes and dialing follow with the dialer back
-  // end; without it the loop above has already failed the attempt.
-  entryName.clear();
-  RoutesTunnelDown(routeType);
-  SetState(STATE_FAILED, EV_FAILED, "str_call_failed");
+bool BaseVpner::ImportCaCertificate() {
+  const char sep = platform::DirSeparator();
+  return dialer_->ImportRootCertificate(ExeDir() + "cert" + sep + "ca.crt");
 }

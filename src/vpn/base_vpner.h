@@ -1,49 +1,95 @@
 #pragma once
 // The dialer connector (PPTP, L2TP; base of the IKEv2 and SSTP connectors).
-// Worker threads reach the current dialer connector through s_pInstance: the
-// one constructed or handed out by CreateConnector last.
+// An attempt makes sure the services the dialer needs run, copies the
+// phone-book template over our phone book and patches the entry it dials,
+// sets the L2TP credentials, applies the route set of the route type, dials
+// through the system's dialer and turns its progress into notifications.
+// Worker threads and the dial progress routine reach the current dialer
+// connector through s_pInstance: the one constructed or handed out by
+// CreateConnector last.
 //
-// The dialing itself (phone book, credentials, RasDial and its callback, the
-// disconnection watcher) belongs to the dialer back end, which is not part of
-// this build yet: DoConnect goes as far as the service check, and with no
-// back end no service counts as running, so every attempt ends in
-// (2, 3, "str_rasservicefail") — never in a pretended success.
-//
-// Threads: Connect/Disconnect on the UI thread; ConnectThread, DisconnectThread
-// and DoConnect on their own detached threads.
+// Threads: Connect/Disconnect on the UI thread. ConnectThread (DoConnect),
+// DisconnectThread and WatchDisconnectThread on their own detached threads,
+// RasDialCallback on the dialer's thread. The connector owns its Dialer and
+// both events; Destroy wakes every waiting worker (StopForShutdown) and frees
+// them only after all its workers have returned; the Dialer goes first and
+// ends its own threads.
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
+#include "platform/dialer.h"
 #include "vpn/connector.h"
 
 class BaseVpner : public Connector {
  public:
+  // With the dialer of this system.
   BaseVpner();
+  // With a given dialer (tests).
+  explicit BaseVpner(std::unique_ptr<platform::Dialer> dialer);
 
   void Destroy() override;
   void Connect() override;
   void Disconnect() override;
 
-  // Thread bodies; both return 0.
+  // Thread bodies; they work on s_pInstance and return 0.
   static int ConnectThread();
   static int DisconnectThread();
+  static int WatchDisconnectThread();
+  // The dial progress routine (dialer's thread); nothing when s_pInstance is null.
+  static void RasDialCallback(int state, std::uint32_t error);
 
   // The whole connection attempt, on the connect thread.
-  virtual void DoConnect();
-  // Releases the dialer connection, if one is held.
+  void DoConnect();
+  // Copies the template over the phone book and patches the entry for
+  // vpnType; *entry gets its name. True when the phone book is ready.
+  bool ConfigPhonebook(std::string* entry);
+  // Releases the dialer connection, if one is held, and lets it settle.
   void HangUp();
   // True when the system service `name` runs (made to run if needed).
-  static bool EnsureServiceRunning(const std::string& name);
+  bool EnsureServiceRunning(const std::string& name);
+  // Adds ExeDir/cert/ca.crt to the machine's trusted roots.
+  bool ImportCaCertificate();
+
+  // The route sets around a connection; virtual so tests can watch them.
+  virtual void AddRoute(int set);
+  virtual void DeleteRoute();
+  // Points the service host name at the node in the hosts file.
+  virtual void SetHostsEntry(const std::string& ip);
 
   static std::atomic<BaseVpner*> s_pInstance;
 
-  std::uintptr_t rasConnection = 0;  // the dialer's connection handle; 0 when none
+  std::atomic<std::uintptr_t> rasConnection{0};  // 0 when none
   std::string entryName;
   // True at creation and again for each established connection; cleared by
   // Disconnect. While set, an ending connection counts as dropped.
   std::atomic<bool> autoReconnect{true};
 
+  // How long DoConnect waits for the dial's outcome, and how often and how
+  // far apart EnsureServiceRunning asks whether a started service runs.
+  int dialWaitMs = 60000;
+  int servicePolls = 60;
+  int servicePollMs = 500;
+
  protected:
   ~BaseVpner() override;
+  void StopForShutdown() override;
+
+ private:
+  // Sets dialDoneEvent if there is one; false when there is none.
+  bool SignalDialDone();
+  void DialFailed(const std::string& text);
+  void OnDialConnected();
+
+  // Guards the two event pointers: the connect thread and the watcher make
+  // and drop them, the dial routine and Destroy signal them.
+  std::mutex eventsLock_;
+  std::unique_ptr<platform::DialEvent> dialDoneEvent;
+  std::unique_ptr<platform::DialEvent> dropEvent;
+  std::atomic<bool> closing_{false};
+  // Last, so it goes first: its own threads may still report while it ends,
+  // and they must find the rest of the connector intact.
+  std::unique_ptr<platform::Dialer> dialer_;
 };

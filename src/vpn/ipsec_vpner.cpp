@@ -1,10 +1,18 @@
 #include "vpn/ipsec_vpner.h"
 
-IpsecVpner::IpsecVpner(bool supported) : IpsecVpner(supported, VPN_IPSEC) {}
+#include "shell/paths.h"
 
-IpsecVpner::IpsecVpner(bool supported, int type) : osSupported(supported) {
+IpsecVpner::IpsecVpner(bool supported)
+    : IpsecVpner(supported, VPN_IPSEC, platform::MakeDialer(ExeDir())) {}
+
+IpsecVpner::IpsecVpner(bool supported, std::unique_ptr<platform::Dialer> dialer)
+    : IpsecVpner(supported, VPN_IPSEC, std::move(dialer)) {}
+
+IpsecVpner::IpsecVpner(bool supported, int type, std::unique_ptr<platform::Dialer> dialer)
+    : BaseVpner(std::move(dialer)), osSupported(supported) {
   vpnType = type;
-  // The CA certificate import for these servers comes with the dialer back end.
+  // A failed import only shows later, as a failed dial.
+  if (osSupported) ImportCaCertificate();
 }
 
 void IpsecVpner::Connect() {

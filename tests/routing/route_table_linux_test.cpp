@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "routing/route_table.h"
 #include "temp_tree.h"
 #include "vpn/base_vpner.h"
+#include "vpn/fake_dialer.h"
 
 namespace {
 
@@ -75,7 +77,9 @@ TEST_F(RouteTool, EachStepStartsTheSetItsRouteTypeNeeds) {
 TEST_F(RouteTool, AFailedDialerAttemptWithdrawsOnlyTheAddressScopeSet) {
   for (int routeType : {0, 1, 2, 3, 4}) {
     std::vector<std::string> calls = CallsOf([&] {
-      BaseVpner* c = new BaseVpner();
+      auto dialer = std::make_unique<FakeDialer>();
+      dialer->services.clear();  // no service opens: the attempt fails at once
+      BaseVpner* c = new BaseVpner(std::move(dialer));
       c->routeType = routeType;
       c->DoConnect();
       c->Destroy();

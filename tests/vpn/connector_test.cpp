@@ -12,6 +12,7 @@
 #include "routing/temp_tree.h"
 #include "vpn/base_vpner.h"
 #include "vpn/connector_registry.h"
+#include "vpn/fake_dialer.h"
 #include "vpn/ipsec_vpner.h"
 #include "vpn/open_vpner.h"
 #include "vpn/sstp_vpner.h"
@@ -111,12 +112,15 @@ TEST_F(ConnectorTest, ObserversRunOnceEachInOrderAndSeeTheNewState) {
   EXPECT_EQ(c->servicePort, "1701");
 }
 
-// Without the dialer back end no service the dialer needs is running, so an
-// attempt ends as a service failure, after the log lines of the threads.
+// The dialer connector's threads: their log lines, and an attempt on a
+// system where no service the dialer needs opens ends as a service failure.
 TEST_F(ConnectorTest, DialerAttemptFailsOnTheServiceCheck) {
   for (int vpnType : {VPN_PPTP, VPN_L2TP, VPN_IPSEC, VPN_SSTP}) {
-    Connector* c = CreateConnector(vpnType);
-    ASSERT_NE(c, nullptr);
+    auto dialer = std::make_unique<FakeDialer>();
+    dialer->services.clear();
+    BaseVpner* c = vpnType == VPN_IPSEC  ? new IpsecVpner(true, std::move(dialer))
+                   : vpnType == VPN_SSTP ? new SstpVpner(true, std::move(dialer))
+                                         : new BaseVpner(std::move(dialer));
     EventLog r;
     c->Attach(&r);
     c->SetServer(2, vpnType, "10.0.0.1", "443");
@@ -126,7 +130,7 @@ TEST_F(ConnectorTest, DialerAttemptFailsOnTheServiceCheck) {
     // Give a wrong extra event a moment to show up.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(r.Events().size(), 2u) << vpnType;
-    DestroyConnectors();
+    c->Destroy();
   }
   std::string log = Log();
   EXPECT_NE(log.find("开始连接线程ConnectThread\n"), std::string::npos);
