@@ -1,8 +1,8 @@
 #include "ui/backend.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
-
-#include "ui/headless_backend.h"
 
 namespace ui {
 namespace {
@@ -21,8 +21,16 @@ std::unique_ptr<Backend>& Slot() {
 
 Backend& GetBackend() {
   std::lock_guard<std::mutex> lock(BackendLock());
-  if (!Slot()) Slot() = std::make_unique<HeadlessBackend>();
+  if (!Slot()) {
+    std::fputs("ui: no back end installed (the entry point must call ui::SetBackend)\n", stderr);
+    std::abort();
+  }
   return *Slot();
+}
+
+bool HasBackend() {
+  std::lock_guard<std::mutex> lock(BackendLock());
+  return Slot() != nullptr;
 }
 
 void SetBackend(std::unique_ptr<Backend> backend) {
@@ -30,7 +38,11 @@ void SetBackend(std::unique_ptr<Backend> backend) {
   Slot() = std::move(backend);
 }
 
-HeadlessBackend* CurrentHeadless() { return dynamic_cast<HeadlessBackend*>(&GetBackend()); }
+WindowKind KindFromStyles(uint32_t style, uint32_t exStyle, bool owned) {
+  const bool tool = (exStyle & UIWS_EX_TOOLWINDOW) != 0;
+  if ((style & UIWS_POPUP) && owned) return WindowKind::Dialog;
+  return tool ? WindowKind::Tool : WindowKind::Main;
+}
 
 int MessageLoop() { return GetBackend().RunLoop({}); }
 

@@ -3,6 +3,7 @@
 #include "ui/attributes.h"
 #include "ui/backend.h"
 #include "ui/control_extras.h"
+#include "ui/image_draw.h"
 #include "ui/messages.h"
 #include "ui/paint_manager.h"
 
@@ -99,8 +100,8 @@ void Button::PaintStatusImage(Canvas& canvas) {
   } else if (hot_ && !GetHotImage().empty()) {
     img = &GetHotImage();
   }
-  if (!img->empty()) canvas.DrawImage(pos_, *img);
-  if (!GetForeImage().empty()) canvas.DrawImage(pos_, GetForeImage());
+  if (!img->empty()) DrawImageAttr(canvas, pos_, *img);
+  if (!GetForeImage().empty()) DrawImageAttr(canvas, pos_, GetForeImage());
 }
 
 Color Button::CurrentTextColor() const {
@@ -171,8 +172,8 @@ void Option::SetManager(PaintManager* manager, Container* parent) {
 
 void Option::PaintStatusImage(Canvas& canvas) {
   if (selected_ && !GetSelectedImage().empty()) {
-    canvas.DrawImage(pos_, GetSelectedImage());
-    if (!GetForeImage().empty()) canvas.DrawImage(pos_, GetForeImage());
+    DrawImageAttr(canvas, pos_, GetSelectedImage());
+    if (!GetForeImage().empty()) DrawImageAttr(canvas, pos_, GetForeImage());
     return;
   }
   Button::PaintStatusImage(canvas);

@@ -6,6 +6,7 @@
 #include "ui/backend.h"
 #include "ui/container.h"
 #include "ui/control_extras.h"
+#include "ui/image_draw.h"
 #include "ui/paint_manager.h"
 
 namespace ui {
@@ -259,12 +260,12 @@ void Control::PaintBkColor(Canvas& canvas) {
 
 void Control::PaintBkImage(Canvas& canvas) {
   const std::string& image = GetBkImage();
-  if (!image.empty()) canvas.DrawImage(pos_, image);
+  if (!image.empty()) DrawImageAttr(canvas, pos_, image);
 }
 
 void Control::PaintStatusImage(Canvas& canvas) {
   const std::string& image = GetForeImage();
-  if (!image.empty()) canvas.DrawImage(pos_, image);
+  if (!image.empty()) DrawImageAttr(canvas, pos_, image);
 }
 
 void Control::PaintText(Canvas&) {}

@@ -1,5 +1,6 @@
 #pragma once
 // The headless back end and its test driver: windows without a display,
+// linked only by tests and benchmarks,
 // driven by a test. Messages still go through a real per-thread queue, so
 // posting versus sending and cross-thread SendMessage behave as in the
 // programs; time is virtual (timers fire only through FireTimer and
@@ -27,11 +28,13 @@ class WindowWnd;
 // One drawing call recorded by the headless canvas.
 struct PaintOp {
   enum Kind { Fill, Outline, Image, String } kind = Fill;
-  Rect rect;
+  Rect rect;         // Image: destination
   Color color = 0;
-  std::string text;  // image name or string
+  std::string text;  // image file or string
   uint32_t align = 0;
   int font = -1;
+  Rect source;      // Image: part of the image
+  int alpha = 255;  // Image: constant opacity
 };
 
 struct TrayState {
@@ -40,7 +43,7 @@ struct TrayState {
   std::string tip;
   std::string balloonTitle;
   std::string balloonText;
-  std::vector<std::pair<int, std::string>> lastMenu;  // items of the last menu shown
+  std::vector<std::pair<int, std::string>> menu;  // the icon's menu
 };
 
 class HeadlessDriver {
@@ -99,7 +102,12 @@ class HeadlessDriver {
   Size RoundRegion(WindowWnd& wnd) const;
   std::string Title(WindowWnd& wnd) const;
   int Icon(WindowWnd& wnd) const;
+  // Paints the window (clears its pending repaint) and returns the drawing.
   std::vector<PaintOp> Paint(WindowWnd& wnd);
+  // Whether something asked for a repaint since the last Paint.
+  bool RepaintPending(WindowWnd& wnd) const;
+  CursorShape Cursor(WindowWnd& wnd) const;
+  std::string ToolTip(WindowWnd& wnd) const;
 
   // Web views and tray.
   std::vector<std::string> Navigations(WebBrowser& browser) const;
@@ -108,8 +116,10 @@ class HeadlessDriver {
   // The page asks for a new window; returns whether the handler cancelled it.
   bool RequestNewWindow(WebBrowser& browser, const std::string& url);
   TrayState Tray(WindowWnd& wnd) const;
-  // What the next tray menu of `wnd` answers (0: dismissed).
-  void SetTrayMenuChoice(WindowWnd& wnd, int id);
+  // The user picks item `id` of the tray menu of `wnd`: posted to the
+  // window as the tray's callback message (wParam id, lParam UIMSG_COMMAND).
+  // False without an icon or without such an item.
+  bool TrayMenuChoose(WindowWnd& wnd, int id);
   // A mouse event on the tray icon (UIMSG_LBUTTONDBLCLK, ...); false without an icon.
   bool TrayEvent(WindowWnd& wnd, uint32_t mouseMsg);
 };

@@ -43,7 +43,8 @@ Point HeadlessBackend::CursorPos() {
   return cursor_;
 }
 
-std::unique_ptr<WebView> HeadlessBackend::CreateWebView(WebBrowser& browser) {
+std::unique_ptr<WebView> HeadlessBackend::CreateWebView(WebBrowser& browser,
+                                                        const WebViewOptions&) {
   return std::make_unique<HeadlessWebView>(*this, browser);
 }
 
@@ -464,6 +465,18 @@ void HeadlessHost::SetFocus() {
 
 bool HeadlessHost::HasFocus() const { return backend_.FocusedWindow() == &wnd_; }
 
+void HeadlessHost::SetLayeredImage(const Image& image, Color) {
+  layered_ = {image.width, image.height};
+  SetRect({rect_.left, rect_.top, rect_.left + image.width, rect_.top + image.height});
+  repaint_pending_ = true;
+}
+
+MsgResult HeadlessHost::DefaultHandle(uint32_t, MsgParamW, MsgParamL) {
+  // No window system: moves and sizes by the frame need a pointer, IME
+  // windows a keyboard; nothing to do.
+  return 0;
+}
+
 // ---- web view and tray ----------------------------------------------------
 
 HeadlessWebView::HeadlessWebView(HeadlessBackend& backend, WebBrowser& browser)
@@ -479,5 +492,13 @@ HeadlessTray::HeadlessTray(HeadlessBackend& backend, WindowWnd& wnd, uint32_t ca
 }
 
 HeadlessTray::~HeadlessTray() { backend_.RemoveTray(this); }
+
+}  // namespace ui
+
+namespace ui {
+
+HeadlessBackend* CurrentHeadless() {
+  return HasBackend() ? dynamic_cast<HeadlessBackend*>(&GetBackend()) : nullptr;
+}
 
 }  // namespace ui

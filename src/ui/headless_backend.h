@@ -25,7 +25,7 @@ class HeadlessBackend : public Backend {
   Rect WorkAreaFor(const Rect& windowRect) override;
   bool IsKeyDown(uint32_t vk) override;
   Point CursorPos() override;
-  std::unique_ptr<WebView> CreateWebView(WebBrowser& browser) override;
+  std::unique_ptr<WebView> CreateWebView(WebBrowser& browser, const WebViewOptions& options) override;
   std::unique_ptr<TrayIcon> CreateTrayIcon(WindowWnd& wnd, uint32_t callbackMsg) override;
   bool Post(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) override;
   MsgResult Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) override;
@@ -110,7 +110,8 @@ class HeadlessHost : public WindowHost {
   void SetOwner(WindowWnd* owner) override { owner_ = owner; }
   void SetIcon(int resourceId) override { icon_ = resourceId; }
   void SetRoundRegion(Size corner) override { region_ = corner; }
-  void Invalidate(const Rect&) override { ++invalidations_; }
+  void SetLayeredImage(const Image& image, Color key) override;
+  void Invalidate(const Rect&) override { repaint_pending_ = true; }
   void SetTimer(uintptr_t id, unsigned ms) override;
   void KillTimer(uintptr_t id) override;
   void SetFocus() override;
@@ -118,7 +119,15 @@ class HeadlessHost : public WindowHost {
   void BringToFront() override {}
   void SetCapture(bool on) override { captured_ = on; }
   void SetTextInput(bool active, const Rect&) override { text_input_ = active; }
+  void SetCursor(CursorShape shape) override { cursor_ = shape; }
+  void SetToolTip(const std::string& text) override { tool_tip_ = text; }
+  MsgResult DefaultHandle(uint32_t msg, MsgParamW w, MsgParamL l) override;
   bool TextInputActive() const { return text_input_; }
+  bool RepaintPending() const { return repaint_pending_; }
+  void Painted() { repaint_pending_ = false; }
+  CursorShape Cursor() const { return cursor_; }
+  const std::string& ToolTip() const { return tool_tip_; }
+  Size LayeredSize() const { return layered_; }
 
   WindowWnd& Window() const { return wnd_; }
   WindowWnd* Owner() const { return owner_; }
@@ -138,7 +147,10 @@ class HeadlessHost : public WindowHost {
   uint32_t style_;
   uint32_t ex_style_;
   int icon_ = 0;
-  int invalidations_ = 0;
+  std::string tool_tip_;
+  CursorShape cursor_ = CursorShape::Arrow;
+  Size layered_;
+  bool repaint_pending_ = false;
   mutable std::mutex m_;
   bool enabled_ = true;
   bool visible_ = false;
@@ -182,20 +194,15 @@ class HeadlessTray : public TrayIcon {
     state_.balloonTitle.clear();
     state_.balloonText.clear();
   }
-  int TrackMenu(const std::vector<std::pair<int, std::string>>& items, Point) override {
-    state_.lastMenu = items;
-    return choice_;
-  }
+  void SetMenu(const MenuItems& items) override { state_.menu = items; }
   WindowWnd& Window() const { return wnd_; }
   uint32_t CallbackMessage() const { return callback_; }
   TrayState State() const { return state_; }
-  void SetChoice(int id) { choice_ = id; }
 
  private:
   HeadlessBackend& backend_;
   WindowWnd& wnd_;
   uint32_t callback_;
-  int choice_ = 0;
   TrayState state_{true, 0, {}, {}, {}};
 };
 

@@ -45,8 +45,15 @@ class RecordingCanvas : public Canvas {
   void DrawRectOutline(const Rect& r, int, Color c) override {
     Add({PaintOp::Outline, Clip(r), c, {}, 0, -1});
   }
-  void DrawImage(const Rect& dest, const std::string& image) override {
-    Add({PaintOp::Image, Clip(dest), 0, image, 0, -1});
+  void DrawBitmap(const BitmapDraw& d) override {
+    PaintOp op{PaintOp::Image, Clip(d.dest), 0, d.file ? *d.file : std::string(), 0, -1};
+    op.source = d.source;
+    op.alpha = d.alpha;
+    Add(std::move(op));
+  }
+  Size MeasureText(const std::string& utf8, const FontSpec& font) override {
+    // A fixed-pitch guess: half the font size per byte, the size tall.
+    return {static_cast<int>(utf8.size()) * font.size / 2, font.size};
   }
   void DrawString(const Rect& r, const std::string& utf8, const FontSpec& font, Color c,
                   uint32_t align) override {
@@ -229,7 +236,23 @@ std::vector<PaintOp> HeadlessDriver::Paint(WindowWnd& wnd) {
   wnd.Dispatch(UIMSG_PAINT, 0, 0);
   RecordingCanvas canvas(*pm);
   pm->Paint(canvas);
+  if (HeadlessHost* h = Headless().HostOf(wnd)) h->Painted();
   return std::move(canvas.ops);
+}
+
+bool HeadlessDriver::RepaintPending(WindowWnd& wnd) const {
+  HeadlessHost* h = Headless().HostOf(wnd);
+  return h && h->RepaintPending();
+}
+
+CursorShape HeadlessDriver::Cursor(WindowWnd& wnd) const {
+  HeadlessHost* h = Headless().HostOf(wnd);
+  return h ? h->Cursor() : CursorShape::Arrow;
+}
+
+std::string HeadlessDriver::ToolTip(WindowWnd& wnd) const {
+  HeadlessHost* h = Headless().HostOf(wnd);
+  return h ? h->ToolTip() : std::string();
 }
 
 std::vector<std::string> HeadlessDriver::Navigations(WebBrowser& browser) const {
@@ -251,8 +274,14 @@ TrayState HeadlessDriver::Tray(WindowWnd& wnd) const {
   return t ? t->State() : TrayState{};
 }
 
-void HeadlessDriver::SetTrayMenuChoice(WindowWnd& wnd, int id) {
-  if (HeadlessTray* t = Headless().TrayOf(wnd)) t->SetChoice(id);
+bool HeadlessDriver::TrayMenuChoose(WindowWnd& wnd, int id) {
+  HeadlessTray* t = Headless().TrayOf(wnd);
+  if (!t || !Alive(&wnd)) return false;
+  const TrayState st = t->State();
+  const bool known = std::any_of(st.menu.begin(), st.menu.end(),
+                                 [id](const auto& item) { return item.first == id; });
+  if (!known) return false;
+  return wnd.PostMessage(t->CallbackMessage(), static_cast<MsgParamW>(id), UIMSG_COMMAND);
 }
 
 bool HeadlessDriver::TrayEvent(WindowWnd& wnd, uint32_t mouseMsg) {

@@ -2,6 +2,7 @@
 
 #include "ui/attributes.h"
 #include "ui/backend.h"
+#include "ui/image_draw.h"
 #include "ui/messages.h"
 #include "ui/paint_manager.h"
 
@@ -49,6 +50,12 @@ void ListContainerElement::PaintBkColor(Canvas& canvas) {
     c = list->GetHotItemBkColor();
   }
   if (c != 0) canvas.FillRect(pos_, c);
+  // The list's row images, over the colour (the menu's hover band).
+  if (list && selected_ && !list->GetSelectedItemImage().empty()) {
+    DrawImageAttr(canvas, pos_, list->GetSelectedItemImage());
+  } else if (list && hot_ && !list->GetHotItemImage().empty()) {
+    DrawImageAttr(canvas, pos_, list->GetHotItemImage());
+  }
 }
 
 List::List() { EnableScroll(true, false); }
@@ -134,6 +141,12 @@ void List::SetAttribute(std::string_view name, std::string_view value) {
     sel_bk_ = ParseColor(value);
   } else if (name == "itemhotbkcolor") {
     hot_bk_ = ParseColor(value);
+  } else if (name == "itemselectedimage") {
+    sel_image_ = value;
+    Invalidate();
+  } else if (name == "itemhotimage") {
+    hot_image_ = value;
+    Invalidate();
   } else {
     VerticalLayout::SetAttribute(name, value);
   }

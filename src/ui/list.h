@@ -57,6 +57,8 @@ class List : public VerticalLayout {
 
   Color GetSelectedItemBkColor() const { return sel_bk_; }
   Color GetHotItemBkColor() const { return hot_bk_; }
+  const std::string& GetSelectedItemImage() const { return sel_image_; }
+  const std::string& GetHotItemImage() const { return hot_image_; }
   void SetAttribute(std::string_view name, std::string_view value) override;
   bool DoEvent(UIEvent& event) override;
 
@@ -67,6 +69,8 @@ class List : public VerticalLayout {
   int cur_sel_ = -1;
   Color sel_bk_ = 0;
   Color hot_bk_ = 0;
+  std::string sel_image_;
+  std::string hot_image_;
 };
 
 }  // namespace ui

@@ -25,6 +25,7 @@ enum : uint32_t {
   UIMSG_CLOSE = 0x0010,        // wParam: result handed to ShowModal
   UIMSG_QUIT = 0x0012,
   UIMSG_SHOWWINDOW = 0x0018,   // wParam: 1 shown, 0 hidden
+  UIMSG_SETCURSOR = 0x0020,
   UIMSG_NCDESTROY = 0x0082,
   UIMSG_NCCALCSIZE = 0x0083,
   UIMSG_NCHITTEST = 0x0084,    // lParam: MakePointParam(screen point); answer UIHT_*
@@ -32,7 +33,8 @@ enum : uint32_t {
   UIMSG_NCACTIVATE = 0x0086,   // wParam: 1 becoming active, 0 deactivated
   UIMSG_KEYDOWN = 0x0100,      // wParam: UIVK_* code
   UIMSG_KEYUP = 0x0101,
-  UIMSG_SYSCOMMAND = 0x0112,
+  UIMSG_COMMAND = 0x0111,      // wParam: menu item id
+  UIMSG_SYSCOMMAND = 0x0112,   // wParam: UISC_*
   UIMSG_TIMER = 0x0113,        // wParam: timer id
   UIMSG_MOUSEMOVE = 0x0200,    // lParam: MakePointParam(client point)
   UIMSG_LBUTTONDOWN = 0x0201,
@@ -41,6 +43,9 @@ enum : uint32_t {
   UIMSG_RBUTTONDOWN = 0x0204,
   UIMSG_RBUTTONUP = 0x0205,
   UIMSG_MOUSEWHEEL = 0x020A,   // wParam high word: signed delta; lParam: screen point
+  UIMSG_IME_STARTCOMPOSITION = 0x010D,
+  UIMSG_IME_ENDCOMPOSITION = 0x010E,
+  UIMSG_IME_COMPOSITION = 0x010F,  // lParam: const std::string* (pre-edit text)
   UIMSG_MOUSELEAVE = 0x02A3,
   UIMSG_USER = 0x0400,
   UIMSG_APP = 0x8000,
@@ -54,8 +59,8 @@ enum : uint32_t {
 enum : uint32_t { UISIZE_RESTORED = 0, UISIZE_MINIMIZED = 1, UISIZE_MAXIMIZED = 2 };
 
 // UIMSG_SYSCOMMAND wParam.
-enum : uint32_t { UISC_MINIMIZE = 0xF020, UISC_MAXIMIZE = 0xF030, UISC_CLOSE = 0xF060,
-                  UISC_RESTORE = 0xF120 };
+enum : uint32_t { UISC_SIZE = 0xF000, UISC_MOVE = 0xF010, UISC_MINIMIZE = 0xF020,
+                  UISC_MAXIMIZE = 0xF030, UISC_CLOSE = 0xF060, UISC_RESTORE = 0xF120 };
 
 // Hit-test answers.
 enum : int {

@@ -225,6 +225,11 @@ void PaintManager::OnBrowserDetached(WebBrowser* browser) {
   browsers_.erase(std::remove(browsers_.begin(), browsers_.end(), browser), browsers_.end());
 }
 
+void PaintManager::NeedUpdate() {
+  need_layout_ = true;
+  if (wnd_ && wnd_->IsWindow()) Invalidate(wnd_->GetClientRect());
+}
+
 void PaintManager::Invalidate(const Rect& r) {
   if (wnd_ && wnd_->IsWindow()) wnd_->GetHost()->Invalidate(r);
 }
@@ -238,12 +243,12 @@ void PaintManager::Paint(Canvas& canvas) {
 
 void PaintManager::OnControlAdded(Control*) {
   names_dirty_ = true;
-  need_layout_ = true;
+  NeedUpdate();
 }
 
 void PaintManager::OnControlRemoved(Control* gone) {
   names_dirty_ = true;
-  need_layout_ = true;
+  NeedUpdate();
   if (InSubtree(focus_, gone)) focus_ = nullptr;
   if (InSubtree(hot_, gone)) hot_ = nullptr;
   if (InSubtree(captured_, gone)) {

@@ -105,7 +105,9 @@ class PaintManager {
 
   // Lays the tree out now if anything changed since the last pass.
   void UpdateLayout();
-  void NeedUpdate() { need_layout_ = true; }
+  // The tree's layout changed: lay out again and repaint the whole window.
+  void NeedUpdate();
+  // Asks the window for a repaint of `r` (client coordinates).
   void Invalidate(const Rect& r);
   // Draws the whole tree onto `canvas` (what UIMSG_PAINT does).
   void Paint(Canvas& canvas);

@@ -101,18 +101,28 @@ bool PaintManager::Bubble(Control* start, UIEvent& event) {
 
 void PaintManager::SetHot(Control* c, Point p) {
   if (c == hot_) return;
+  // Enter and leave reach every control whose subtree the pointer entered
+  // or left, so a row highlights while the pointer is over its label.
+  std::vector<Control*> old_chain, new_chain;
+  for (Control* x = hot_; x; x = x->GetParent()) old_chain.push_back(x);
+  for (Control* x = c; x; x = x->GetParent()) new_chain.push_back(x);
+  auto contains = [](const std::vector<Control*>& v, Control* x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+  };
+  hot_ = c;
   UIEvent ev;
   ev.mouse = p;
-  if (hot_) {
-    ev.type = EventType::MouseLeave;
-    ev.target = hot_;
-    hot_->DoEvent(ev);
+  ev.type = EventType::MouseLeave;
+  for (Control* x : old_chain) {
+    if (contains(new_chain, x)) break;
+    ev.target = x;
+    x->DoEvent(ev);
   }
-  hot_ = c;
-  if (hot_) {
-    ev.type = EventType::MouseEnter;
-    ev.target = hot_;
-    hot_->DoEvent(ev);
+  ev.type = EventType::MouseEnter;
+  for (auto it = new_chain.rbegin(); it != new_chain.rend(); ++it) {
+    if (contains(old_chain, *it)) continue;
+    ev.target = *it;
+    (*it)->DoEvent(ev);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "ui/attributes.h"
 #include "ui/backend.h"
+#include "ui/image_draw.h"
 
 namespace ui {
 
@@ -56,7 +57,7 @@ void Progress::PaintStatusImage(Canvas& canvas) {
   } else {
     r.top = r.bottom - r.Height() * share / 1000;
   }
-  if (!r.IsEmpty()) canvas.DrawImage(r, fore);
+  if (!r.IsEmpty()) DrawImageAttr(canvas, pos_, fore, &r);
 }
 
 }  // namespace ui

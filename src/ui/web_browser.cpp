@@ -20,7 +20,7 @@ void WebBrowser::SyncView() {
 
 void WebBrowser::EnsureView() {
   if (view_ || !manager_ || !manager_->GetWindow() || !manager_->GetWindow()->IsWindow()) return;
-  view_ = GetBackend().CreateWebView(*this);
+  view_ = GetBackend().CreateWebView(*this, WebViewOptions{});
   if (!view_) return;
   view_->SetBounds(pos_);
   view_->SetVisible(IsVisibleInTree());

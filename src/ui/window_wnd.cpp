@@ -51,6 +51,7 @@ bool WindowWnd::Create(WindowWnd* owner, const std::string& title, uint32_t styl
   p.style = style & ~UIWS_VISIBLE;
   p.exStyle = exStyle;
   p.rect = rect;
+  p.kind = GetWindowKind(style, exStyle, owner != nullptr);
   thread_ = std::this_thread::get_id();
   owner_ = owner;
   destroying_ = false;
@@ -81,7 +82,7 @@ MsgResult WindowWnd::Dispatch(uint32_t msg, MsgParamW w, MsgParamL l) {
   return r;
 }
 
-MsgResult WindowWnd::HandleMessage(uint32_t msg, MsgParamW w, MsgParamL) {
+MsgResult WindowWnd::HandleMessage(uint32_t msg, MsgParamW w, MsgParamL l) {
   switch (msg) {
     case UIMSG_CLOSE:
       if (modal_) modal_->result = static_cast<int>(static_cast<intptr_t>(w));
@@ -89,9 +90,30 @@ MsgResult WindowWnd::HandleMessage(uint32_t msg, MsgParamW w, MsgParamL) {
       return 0;
     case UIMSG_NCHITTEST:
       return UIHT_CLIENT;
+    case UIMSG_SYSCOMMAND:
+      // The frame commands the window did not take: the window itself acts,
+      // so they work the same on every back end.
+      switch (w & 0xFFF0) {
+        case UISC_MINIMIZE:
+          ShowWindowCmd(UISW_MINIMIZE);
+          return 0;
+        case UISC_MAXIMIZE:
+          ShowWindowCmd(UISW_SHOWMAXIMIZED);
+          return 0;
+        case UISC_RESTORE:
+          ShowWindowCmd(UISW_RESTORE);
+          return 0;
+        case UISC_CLOSE:
+          SendMessage(UIMSG_CLOSE, 0, 0);
+          return 0;
+        default:
+          break;
+      }
+      break;
     default:
-      return 0;
+      break;
   }
+  return host_ ? host_->DefaultHandle(msg, w, l) : 0;
 }
 
 void WindowWnd::Destroy() {

@@ -49,6 +49,10 @@ class WindowWnd {
 
   virtual std::string GetWindowClassName() const = 0;
   virtual uint32_t GetClassStyle() const { return 0; }
+  // What kind of native window to make (see backend_window_host.h).
+  virtual WindowKind GetWindowKind(uint32_t style, uint32_t exStyle, bool owned) const {
+    return KindFromStyles(style, exStyle, owned);
+  }
 
   // Shows or hides; showing with takeFocus activates the window.
   void ShowWindow(bool show = true, bool takeFocus = true);

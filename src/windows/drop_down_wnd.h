@@ -25,6 +25,9 @@ class CDropDownWnd : public CUIBase, public ui::WindowWnd, public ui::INotifyUI 
   void ShowAt(int x, int y);
 
   ui::Control* ownerControl = nullptr;
+  ui::WindowKind GetWindowKind(uint32_t, uint32_t, bool) const override {
+    return ui::WindowKind::DropDown;
+  }
 
  protected:
   // Offset from the requested point for a window of size w x h.
