@@ -20,7 +20,9 @@ PKGS=(
   # the local service
   libcpp-httplib-dev
   # windows tests and GUI runs
-  wine64 xvfb x11-apps imagemagick
+  wine64 xvfb x11-apps imagemagick xdotool
+  # tray and balloon stand-ins on a private bus in the GTK tests
+  python3-dbus python3-gi
   # tunnels and routes
   openvpn iproute2 openssl iputils-ping procps psmisc curl
 )

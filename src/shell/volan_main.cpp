@@ -3,6 +3,9 @@
 
 #include "routing/ipsec_policy.h"
 #include "shell/app.h"
+#include "shell/log.h"
+#include "shell/paths.h"
+#include "ui/platform_backend.h"
 #include "ui/skin_package.h"
 #include "vpn/connector_registry.h"
 
@@ -13,9 +16,16 @@ int main() {
   hooks.repairBindingOrder = RepairBindingOrder;
   hooks.checkIpsecPolicy = InitIpsecPolicy;
   hooks.startUi = [] {
-    // A missing skin is not fatal: windows without layouts come up empty.
+    // The windows need this platform's back end; without a display the
+    // program still runs its service side, and says why it has no windows.
     std::string error;
-    ui::InstallSkin(&error);
+    if (auto backend = ui::CreatePlatformBackend(&error)) {
+      ui::SetBackend(std::move(backend));
+    } else {
+      WriteLog("no windows: " + error);
+    }
+    // A missing skin is not fatal: windows without layouts come up empty.
+    ui::InstallSkin(ExeDir(), &error);
   };
   hooks.releaseGlobals.push_back(DestroyConnectors);
   return VolanMain();

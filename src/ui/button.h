@@ -12,6 +12,8 @@ namespace ui {
 
 class Button : public Label {
  public:
+  // A button's caption sits in its middle unless the layout says otherwise.
+  Button() { align_ = ALIGN_CENTER | ALIGN_VCENTER | ALIGN_SINGLELINE; }
   const char* GetClass() const override { return "ButtonUI"; }
   bool IsFocusable() const override { return true; }
 

@@ -53,50 +53,15 @@ std::unique_ptr<TrayIcon> HeadlessBackend::CreateTrayIcon(WindowWnd& wnd, uint32
 }
 
 std::shared_ptr<ThreadQueue> HeadlessBackend::QueueOf(std::thread::id t) {
-  std::lock_guard<std::mutex> lock(m_);
-  auto& q = queues_[t];
-  if (!q) q = std::make_shared<ThreadQueue>();
-  return q;
+  return queues_.QueueOf(t);
 }
 
 bool HeadlessBackend::Post(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) {
-  std::thread::id t;
-  if (!LookupWindow(&wnd, t)) return false;
-  QueueItem item;
-  item.wnd = &wnd;
-  item.msg = msg;
-  item.w = w;
-  item.l = l;
-  QueueOf(t)->Push(std::move(item));
-  return true;
+  return queues_.Post(wnd, msg, w, l);
 }
 
 MsgResult HeadlessBackend::Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) {
-  std::thread::id t;
-  if (!LookupWindow(&wnd, t)) return 0;
-  if (t == std::this_thread::get_id()) return wnd.Dispatch(msg, w, l);
-  auto slot = std::make_shared<SendSlot>();
-  QueueItem item;
-  item.wnd = &wnd;
-  item.msg = msg;
-  item.w = w;
-  item.l = l;
-  item.slot = slot;
-  QueueOf(t)->Push(std::move(item));
-  // While waiting, answer messages sent to this thread's own windows, so two
-  // UI threads sending to each other cannot lock up.
-  // (Made here if need be: a message for this thread may be queued only
-  // after this send began.)
-  std::shared_ptr<ThreadQueue> mine = QueueOf(std::this_thread::get_id());
-  std::unique_lock<std::mutex> lock(slot->m);
-  while (!slot->done) {
-    lock.unlock();
-    QueueItem incoming;
-    while (mine->TakeSent(incoming)) RunQueueItem(incoming);
-    lock.lock();
-    slot->cv.wait_for(lock, std::chrono::milliseconds(2), [&] { return slot->done; });
-  }
-  return slot->result;
+  return queues_.Send(wnd, msg, w, l);
 }
 
 int HeadlessBackend::RunLoop(const std::function<bool()>& done) {
@@ -129,14 +94,7 @@ int HeadlessBackend::RunLoop(const std::function<bool()>& done) {
 
 void HeadlessBackend::PostQuit(int code) { QueueOf(std::this_thread::get_id())->Quit(code); }
 
-void HeadlessBackend::Forget(WindowWnd& wnd) {
-  std::vector<std::shared_ptr<ThreadQueue>> all;
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    for (auto& [t, q] : queues_) all.push_back(q);
-  }
-  for (auto& q : all) q->Forget(&wnd);
-}
+void HeadlessBackend::Forget(WindowWnd& wnd) { queues_.Forget(wnd); }
 
 void HeadlessBackend::Reset() {
   std::lock_guard<std::mutex> lock(m_);

@@ -73,7 +73,7 @@ class HeadlessBackend : public Backend {
   void Deliver(WindowWnd* wnd, uint32_t msg, MsgParamW w, MsgParamL l);
 
   mutable std::mutex m_;
-  std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues_;
+  ThreadQueues queues_;
   std::vector<HeadlessHost*> hosts_;
   std::vector<HeadlessWebView*> views_;
   std::vector<HeadlessTray*> trays_;

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "platform/fs.h"
-#include "shell/paths.h"
 #include "ui/dialog_builder.h"
 
 namespace ui {
@@ -88,8 +87,9 @@ bool SkinPackage::OpenBytes(std::string packageBytes, const std::string& resourc
   return true;
 }
 
-bool SkinPackage::OpenDefault(std::string* error) {
-  return Open(ExeDir() + "skin.dll", ExeDir() + ResourcePath() + platform::DirSeparator(), error);
+bool SkinPackage::OpenDefault(const std::string& programDir, std::string* error) {
+  return Open(programDir + "skin.dll", programDir + ResourcePath() + platform::DirSeparator(),
+              error);
 }
 
 std::optional<std::string> SkinPackage::LoadFile(const std::string& name,
@@ -137,9 +137,9 @@ std::shared_ptr<const SkinPackage> CurrentSkin() {
   return g_slot ? g_slot : empty;
 }
 
-bool InstallSkin(std::string* error) {
+bool InstallSkin(const std::string& programDir, std::string* error) {
   auto skin = std::make_shared<SkinPackage>();
-  const bool ok = skin->OpenDefault(error);
+  const bool ok = skin->OpenDefault(programDir, error);
   SetResourceLoader(skin->Loader());
   SetSkinPackage(std::move(skin));
   return ok;

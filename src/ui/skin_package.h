@@ -1,6 +1,6 @@
 #pragma once
 // The skin: window layouts and images packed in "skin.dll" (a zip) beside the
-// program, plus the loose resource folder ExeDir + "skin/default/" ("skin\default"
+// program, plus the loose resource folder programDir + "skin/default/" ("skin\default"
 // on Windows) for files that must stay outside the package (the shaped
 // window's "bg.dll").
 //
@@ -35,8 +35,9 @@ class SkinPackage {
   bool Open(const std::string& packageFile, const std::string& resourceDir, std::string* error);
   // Same, from the package's bytes already in memory.
   bool OpenBytes(std::string packageBytes, const std::string& resourceDir, std::string* error);
-  // ExeDir() + "skin.dll" with ExeDir() + ResourcePath() + separator.
-  bool OpenDefault(std::string* error);
+  // programDir + "skin.dll" with programDir + ResourcePath() + separator;
+  // `programDir` ends in a separator.
+  bool OpenDefault(const std::string& programDir, std::string* error);
 
   bool IsOpen() const { return zip_ != nullptr; }
   const std::string& ResourceDir() const { return resourceDir_; }
@@ -69,10 +70,10 @@ void SetSkinPackage(std::shared_ptr<const SkinPackage> skin);
 // The skin set at start-up, or an empty package (every lookup fails) when none.
 std::shared_ptr<const SkinPackage> CurrentSkin();
 
-// Start-up: opens ExeDir() + "skin.dll" and makes it the process-wide skin
+// Start-up: opens programDir + "skin.dll" and makes it the process-wide skin
 // and the dialog builder's default loader. A missing or damaged package is
 // reported in *error; the loose resource folder is still used, and windows
 // whose layouts are missing come up empty.
-bool InstallSkin(std::string* error);
+bool InstallSkin(const std::string& programDir, std::string* error);
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/thread_queue.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "ui/window_registry.h"
 #include "ui/window_wnd.h"
@@ -77,6 +78,11 @@ void ThreadQueue::Quit(int code) {
   if (wake) wake();
 }
 
+bool ThreadQueue::QuitRequested() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return quit_;
+}
+
 int ThreadQueue::QuitCode() const {
   std::lock_guard<std::mutex> lock(m_);
   return quit_code_;
@@ -128,6 +134,66 @@ void RunQueueItem(QueueItem& item) {
     }
   }
   if (item.slot) item.slot->Complete(r);
+}
+
+std::shared_ptr<ThreadQueue> ThreadQueues::QueueOf(std::thread::id t) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto& q = queues_[t];
+  if (!q) {
+    q = std::make_shared<ThreadQueue>();
+    if (onNew) onNew(t, *q);
+  }
+  return q;
+}
+
+bool ThreadQueues::Post(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) {
+  std::thread::id t;
+  if (!LookupWindow(&wnd, t)) return false;
+  QueueItem item;
+  item.wnd = &wnd;
+  item.msg = msg;
+  item.w = w;
+  item.l = l;
+  QueueOf(t)->Push(std::move(item));
+  return true;
+}
+
+MsgResult ThreadQueues::Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l,
+                             const std::function<void()>& whileWaiting) {
+  std::thread::id t;
+  if (!LookupWindow(&wnd, t)) return 0;
+  if (t == std::this_thread::get_id()) return wnd.Dispatch(msg, w, l);
+  auto slot = std::make_shared<SendSlot>();
+  QueueItem item;
+  item.wnd = &wnd;
+  item.msg = msg;
+  item.w = w;
+  item.l = l;
+  item.slot = slot;
+  QueueOf(t)->Push(std::move(item));
+  // While waiting, answer messages sent to this thread's own windows, so two
+  // UI threads sending to each other cannot lock up. (Made here if need be:
+  // a message for this thread may be queued only after this send began.)
+  std::shared_ptr<ThreadQueue> mine = QueueOf(std::this_thread::get_id());
+  std::unique_lock<std::mutex> lock(slot->m);
+  while (!slot->done) {
+    lock.unlock();
+    QueueItem incoming;
+    while (mine->TakeSent(incoming)) RunQueueItem(incoming);
+    if (whileWaiting) whileWaiting();
+    lock.lock();
+    slot->cv.wait_for(lock, std::chrono::milliseconds(2), [&] { return slot->done; });
+  }
+  return slot->result;
+}
+
+void ThreadQueues::Forget(WindowWnd& wnd) {
+  std::vector<std::shared_ptr<ThreadQueue>> all;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    for (auto& [t, q] : queues_) all.push_back(q);
+  }
+  for (auto& q : all) q->Forget(&wnd);
 }
 
 }  // namespace ui

@@ -1,13 +1,15 @@
 #pragma once
 // The message queue of one UI thread: sent messages (a caller on another
 // thread waits for the answer), posted messages and tasks, and the quit
-// flag. Used by the headless back end; a display back end may reuse it and
-// wake its own loop through `wake`. Push, Quit and Forget: any thread;
-// Wait: the owning thread.
+// flag; and ThreadQueues, the per-thread queues of a back end with the
+// post, send and forget rules of backend_event_loop.h. Every back end uses
+// these; a display back end wakes its own loop through a queue's `wake`.
+// Push, Quit and Forget: any thread; Wait: the owning thread.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,6 +49,7 @@ class ThreadQueue {
   bool TakeSent(QueueItem& out);
   bool TakeAny(QueueItem& out);
   void Quit(int code);
+  bool QuitRequested() const;
   int QuitCode() const;
   void ClearQuit();
   // Drops the items of a window; senders waiting for it get 0.
@@ -66,5 +69,25 @@ class ThreadQueue {
 
 // Runs one item on the calling thread (the window's thread) and answers its sender.
 void RunQueueItem(QueueItem& item);
+
+class ThreadQueues {
+ public:
+  // The queue of thread `t`, made on first use; `onNew` (if set) is called
+  // for a new queue before it is handed out (a back end sets its `wake`).
+  std::shared_ptr<ThreadQueue> QueueOf(std::thread::id t);
+  std::function<void(std::thread::id, ThreadQueue&)> onNew;
+
+  bool Post(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l);
+  // Direct call on the window's thread; otherwise queues the message and
+  // waits, answering messages sent to the calling thread meanwhile and
+  // calling `whileWaiting` (if set) between checks.
+  MsgResult Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l,
+                 const std::function<void()>& whileWaiting = {});
+  void Forget(WindowWnd& wnd);
+
+ private:
+  std::mutex m_;
+  std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues_;
+};
 
 }  // namespace ui

@@ -125,7 +125,7 @@ TEST_F(SkinPackageTest, DefaultPackageSitsBesideTheProgram) {
   ui::SkinPackage skin;
   std::string error;
   ::InitPathsFrom(exe);
-  ASSERT_TRUE(skin.OpenDefault(&error)) << error;
+  ASSERT_TRUE(skin.OpenDefault(root_, &error)) << error;
   EXPECT_EQ(skin.ResourceDir(), resources_);
   EXPECT_EQ(ui::SkinPackage::ResourcePath(), "skin" + Sep() + "default");
   EXPECT_EQ(skin.LoadFile("bg.dll").value_or("?"), "bg");
@@ -141,12 +141,12 @@ TEST_F(SkinPackageTest, InstallSkinServesWindowsAndTheDialogBuilder) {
   ASSERT_TRUE(platform::WriteFileBytes(resources_ + "bg.dll", "bg"));
   ::InitPathsFrom(root_ + "volan.exe");
   std::string error;
-  ASSERT_TRUE(ui::InstallSkin(&error)) << error;
+  ASSERT_TRUE(ui::InstallSkin(root_, &error)) << error;
   EXPECT_EQ(ui::GetResourceLoader()("ok.xml").value_or("?"), "<Window/>");
   EXPECT_EQ(ui::CurrentSkin()->LoadFile("bg.dll").value_or("?"), "bg");
 
   fs::remove(dir_ / "skin.dll");
-  EXPECT_FALSE(ui::InstallSkin(&error));
+  EXPECT_FALSE(ui::InstallSkin(root_, &error));
   EXPECT_NE(error.find("skin.dll"), std::string::npos) << error;
   EXPECT_FALSE(ui::GetResourceLoader()("ok.xml")) << "the old package is gone";
   EXPECT_EQ(ui::GetResourceLoader()("bg.dll").value_or("?"), "bg");

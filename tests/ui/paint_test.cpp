@@ -95,6 +95,13 @@ TEST_F(PaintTest, ControlStateSelectsTheImage) {
   btn->SetEnabled(false);
   EXPECT_EQ(FilesIn("btn"), V{"images/d.png"});
 
+  // Its caption is centred by default.
+  btn->SetText("Go");
+  bool centred = false;
+  for (const ui::PaintOp& op : driver.Paint(*wnd))
+    if (op.kind == ui::PaintOp::String && op.text == "Go") centred = op.align & ui::ALIGN_CENTER;
+  EXPECT_TRUE(centred);
+
   EXPECT_EQ(FilesIn("opt"), V{"images/n.png"});
   static_cast<ui::Option*>(driver.Find(*wnd, "opt"))->Selected(true);
   EXPECT_EQ(FilesIn("opt"), V{"images/s.png"});
