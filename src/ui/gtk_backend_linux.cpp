@@ -41,8 +41,7 @@ GtkBackend::~GtkBackend() {
 }
 
 std::unique_ptr<WindowHost> GtkBackend::CreateHost(WindowWnd& wnd, const WindowCreateParams& p) {
-  // GTK is single-threaded: windows live on the main thread.
-  if (!OnMainThread()) return nullptr;
+  if (!OnMainThread()) return MakeWorkerHost(*this, wnd, p);
   return std::make_unique<GtkHost>(*this, wnd, p);
 }
 
@@ -173,6 +172,7 @@ void GtkBackend::RemoveHost(GtkHost* h) {
 }
 
 cairo_surface_t* GtkBackend::SurfaceFor(const Image& image) {
+  std::lock_guard<std::mutex> lock(surfaces_m_);
   auto it = surfaces_.find(&image);
   if (it != surfaces_.end()) {
     cairo_surface_t* s = it->second;
@@ -182,12 +182,8 @@ cairo_surface_t* GtkBackend::SurfaceFor(const Image& image) {
     cairo_surface_destroy(s);
     surfaces_.erase(it);
   }
-  // Skin images live as long as their skin; a bound keeps a test that swaps
-  // skins from growing this without end.
-  if (surfaces_.size() > 1024) {
-    for (auto& [img, surface] : surfaces_) cairo_surface_destroy(surface);
-    surfaces_.clear();
-  }
+  // Skin images live as long as their skin, so the copies are kept too; a
+  // surface may be in use on another thread, so none is dropped early.
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
   cairo_surface_flush(s);
   unsigned char* data = cairo_image_surface_get_data(s);

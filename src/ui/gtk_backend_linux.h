@@ -4,15 +4,19 @@
 // library and its GTK tests.
 //
 // Threads: GTK runs on the thread that created the back end (the main
-// thread). Windows of that thread are GTK windows. Post and Send work from
-// any thread through ThreadQueues; the main thread's queue wakes the GLib
-// loop.
+// thread). A window of a worker thread gets a proxy host whose calls run on
+// the main thread while the worker waits; the real host there hands events
+// back to the worker with Send, and the worker paints into an image surface
+// that the main thread shows. Both sides answer each other's sent items
+// while waiting, so neither can deadlock. Post and Send work from any
+// thread through ThreadQueues; the main thread's queue wakes the GLib loop.
 //
 // DPI: layout pixels are GDK application pixels; GDK applies the monitor's
 // integer scale factor (GDK_SCALE) to the window and to cairo, so the
 // library never sees device pixels.
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +62,15 @@ class GtkBackend : public Backend {
   // The drop-down holding the pointer grab, or nullptr (main thread).
   GtkHost* GrabHolder() const { return grab_holder_; }
   void SetGrabHolder(GtkHost* h) { grab_holder_ = h; }
+  // Runs `task` on the main thread (GTK's) and waits; the calling thread
+  // keeps answering what is sent to it meanwhile.
+  void RunOnMain(std::function<void()> task) { queues_.RunOn(main_, std::move(task)); }
+  void RunOnThread(std::thread::id t, std::function<void()> task) {
+    queues_.RunOn(t, std::move(task));
+  }
+  MsgResult SendMessageTo(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) {
+    return queues_.Send(wnd, msg, w, l);
+  }
   // A native copy of a decoded image (premultiplied ARGB32), made once.
   cairo_surface_t* SurfaceFor(const Image& image);
 
@@ -70,6 +83,7 @@ class GtkBackend : public Backend {
   mutable std::mutex m_;
   std::set<GtkHost*> hosts_;
   std::set<uint32_t> keys_;
+  std::mutex surfaces_m_;  // workers paint too
   std::unordered_map<const Image*, cairo_surface_t*> surfaces_;
   GtkHost* grab_holder_ = nullptr;
 };
@@ -79,7 +93,9 @@ GtkBackend* CurrentGtk();
 
 class GtkHost : public WindowHost {
  public:
-  GtkHost(GtkBackend& backend, WindowWnd& wnd, const WindowCreateParams& p);
+  // `remote`: the window belongs to a worker thread; this host lives on the
+  // main thread and hands every event to the window's thread.
+  GtkHost(GtkBackend& backend, WindowWnd& wnd, const WindowCreateParams& p, bool remote = false);
   ~GtkHost() override;
   void Destroy() override;
   void Show(int cmd) override;
@@ -133,11 +149,13 @@ class GtkHost : public WindowHost {
   static void OnPreedit(GtkIMContext*, gpointer self);
   static gboolean OnTimer(gpointer timer);
   bool Alive() const;
+  MsgResult Deliver(uint32_t msg, MsgParamW w, MsgParamL l);
   void Grab(bool on);
   void FocusChanged(bool in);
 
   GtkBackend& backend_;
   WindowWnd& wnd_;
+  bool remote_;
   WindowWnd* owner_;
   WindowKind kind_;
   GtkWidget* window_ = nullptr;
@@ -159,4 +177,10 @@ class GtkHost : public WindowHost {
   Size round_;
 };
 
+}  // namespace ui
+
+namespace ui {
+// The proxy host of a worker thread's window (gtk_worker_host_linux.cpp).
+std::unique_ptr<WindowHost> MakeWorkerHost(GtkBackend& backend, WindowWnd& wnd,
+                                           const WindowCreateParams& p);
 }  // namespace ui

@@ -81,9 +81,10 @@ struct GtkHost::Timer {
   guint source = 0;
 };
 
-GtkHost::GtkHost(GtkBackend& backend, WindowWnd& wnd, const WindowCreateParams& p)
+GtkHost::GtkHost(GtkBackend& backend, WindowWnd& wnd, const WindowCreateParams& p, bool remote)
     : backend_(backend),
       wnd_(wnd),
+      remote_(remote),
       owner_(p.owner),
       kind_(p.kind),
       style_(p.style),
@@ -185,6 +186,13 @@ void GtkHost::Destroy() {
   if (focused_ && owner_ && owner_->IsVisible()) owner_->GetHost()->SetFocus();
 }
 
+MsgResult GtkHost::Deliver(uint32_t msg, MsgParamW w, MsgParamL l) {
+  if (!remote_) return wnd_.Dispatch(msg, w, l);
+  // A worker's window: its thread handles the message while this thread
+  // keeps answering the worker's calls.
+  return backend_.SendMessageTo(wnd_, msg, w, l);
+}
+
 bool GtkHost::Alive() const {
   std::thread::id t;
   return !destroyed_ && LookupWindow(&wnd_, t);
@@ -207,7 +215,7 @@ void GtkHost::Show(int cmd) {
       gtk_window_iconify(win);
       if (!iconic_) {
         iconic_ = true;
-        wnd_.Dispatch(UIMSG_SIZE, UISIZE_MINIMIZED, 0);
+        Deliver(UIMSG_SIZE, UISIZE_MINIMIZED, 0);
       }
       break;
     case UISW_SHOWMAXIMIZED:
@@ -231,13 +239,13 @@ void GtkHost::Show(int cmd) {
         iconic_ = false;
         zoomed_ = false;
         gtk_window_deiconify(win);
-        wnd_.Dispatch(UIMSG_SIZE, UISIZE_RESTORED, MakePointParam(rect_.Width(), rect_.Height()));
+        Deliver(UIMSG_SIZE, UISIZE_RESTORED, MakePointParam(rect_.Width(), rect_.Height()));
       }
       gtk_window_present(win);
       SetFocus();
       break;
   }
-  if (visible_ != was_visible) wnd_.Dispatch(UIMSG_SHOWWINDOW, visible_ ? 1 : 0, 0);
+  if (visible_ != was_visible) Deliver(UIMSG_SHOWWINDOW, visible_ ? 1 : 0, 0);
   if (destroyed_) return;
   if (visible_ && !iconic_ && kind_ == WindowKind::DropDown) Grab(true);
   if ((!visible_ || iconic_) && focused_) FocusChanged(false);
@@ -264,10 +272,10 @@ void GtkHost::SetRect(const Rect& r) {
     gtk_window_set_default_size(win, std::max(1, r.Width()), std::max(1, r.Height()));
     gtk_window_resize(win, std::max(1, r.Width()), std::max(1, r.Height()));
   }
-  if (moved) wnd_.Dispatch(UIMSG_MOVE, 0, MakePointParam(r.left, r.top));
+  if (moved) Deliver(UIMSG_MOVE, 0, MakePointParam(r.left, r.top));
   if (resized && !destroyed_) {
     if (round_.cx > 0 || round_.cy > 0) SetRoundRegion(round_);
-    wnd_.Dispatch(UIMSG_SIZE, zoomed_ ? UISIZE_MAXIMIZED : UISIZE_RESTORED,
+    Deliver(UIMSG_SIZE, zoomed_ ? UISIZE_MAXIMIZED : UISIZE_RESTORED,
                   MakePointParam(r.Width(), r.Height()));
   }
 }
@@ -319,7 +327,11 @@ gboolean GtkHost::OnTimer(gpointer data) {
   auto* t = static_cast<Timer*>(data);
   GtkHost* self = t->host;
   if (!self->Alive()) return G_SOURCE_CONTINUE;
-  self->wnd_.Dispatch(UIMSG_TIMER, t->id, 0);
+  if (self->remote_) {
+    self->backend_.Post(self->wnd_, UIMSG_TIMER, t->id, 0);  // timers are posted, as on Win32
+    return G_SOURCE_CONTINUE;
+  }
+  self->Deliver(UIMSG_TIMER, t->id, 0);
   // The timer object may be gone now (killed or window destroyed): the
   // source is removed with it, so returning CONTINUE touches nothing.
   return G_SOURCE_CONTINUE;
@@ -361,15 +373,15 @@ void GtkHost::FocusChanged(bool in) {
       GtkHost* h = other == &wnd_ ? nullptr : backend_.HostOf(*other);
       if (h && h->focused_) h->FocusChanged(false);
     }
-    wnd_.Dispatch(UIMSG_NCACTIVATE, 1, 0);
-    wnd_.Dispatch(UIMSG_ACTIVATE, 1, 0);
-    wnd_.Dispatch(UIMSG_SETFOCUS, 0, 0);
+    Deliver(UIMSG_NCACTIVATE, 1, 0);
+    Deliver(UIMSG_ACTIVATE, 1, 0);
+    Deliver(UIMSG_SETFOCUS, 0, 0);
     if (text_input_ && im_) gtk_im_context_focus_in(im_);
   } else {
     if (im_) gtk_im_context_focus_out(im_);
-    wnd_.Dispatch(UIMSG_NCACTIVATE, 0, 0);
-    wnd_.Dispatch(UIMSG_ACTIVATE, 0, 0);
-    wnd_.Dispatch(UIMSG_KILLFOCUS, 0, 0);
+    Deliver(UIMSG_NCACTIVATE, 0, 0);
+    Deliver(UIMSG_ACTIVATE, 0, 0);
+    Deliver(UIMSG_KILLFOCUS, 0, 0);
   }
 }
 
@@ -450,9 +462,33 @@ MsgResult GtkHost::DefaultHandle(uint32_t msg, MsgParamW w, MsgParamL) {
 }
 
 void GtkHost::Draw(cairo_t* cr) {
+  if (!Alive()) return;
+  if (remote_) {
+    // The worker paints its tree into an image; this thread shows it.
+    const int w = std::max(1, rect_.Width()), h = std::max(1, rect_.Height());
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    WindowWnd& wnd = wnd_;
+    GtkBackend& backend = backend_;
+    backend_.RunOnThread(wnd_.GetThreadId(), [&wnd, &backend, img] {
+      std::thread::id t;
+      PaintManager* pm = wnd.GetPaintManager();
+      if (!pm || !LookupWindow(&wnd, t)) return;
+      wnd.Dispatch(UIMSG_PAINT, 0, 0);
+      cairo_t* c = cairo_create(img);
+      {
+        CairoCanvas canvas(c, backend);
+        pm->Paint(canvas);
+      }
+      cairo_destroy(c);
+    });
+    cairo_set_source_surface(cr, img, 0, 0);
+    cairo_paint(cr);
+    cairo_surface_destroy(img);
+    return;
+  }
   PaintManager* pm = wnd_.GetPaintManager();
-  if (!pm || !Alive()) return;
-  wnd_.Dispatch(UIMSG_PAINT, 0, 0);
+  if (!pm) return;
+  Deliver(UIMSG_PAINT, 0, 0);
   if (!Alive()) return;
   CairoCanvas canvas(cr, backend_);
   pm->Paint(canvas);
@@ -466,7 +502,6 @@ gboolean GtkHost::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
 gboolean GtkHost::OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
   auto* self = static_cast<GtkHost*>(data);
   if (!self->Alive()) return TRUE;
-  WindowWnd& wnd = self->wnd_;
   const Point client{static_cast<int>(e->x), static_cast<int>(e->y)};
   const Point screen{static_cast<int>(e->x_root), static_cast<int>(e->y_root)};
   const Rect inside{0, 0, self->rect_.Width(), self->rect_.Height()};
@@ -482,7 +517,7 @@ gboolean GtkHost::OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
     if (!self->focused_) self->SetFocus();
     if (!self->Alive()) return TRUE;
     if (e->button == 1) {
-      const MsgResult hit = wnd.Dispatch(UIMSG_NCHITTEST, 0, MakePointParam(screen));
+      const MsgResult hit = self->Deliver(UIMSG_NCHITTEST, 0, MakePointParam(screen));
       if (!self->Alive()) return TRUE;
       if (hit == UIHT_CAPTION) {
         gtk_window_begin_move_drag(GTK_WINDOW(self->window_), e->button, screen.x, screen.y, e->time);
@@ -493,15 +528,15 @@ gboolean GtkHost::OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
                                      screen.y, e->time);
         return TRUE;
       }
-      wnd.Dispatch(UIMSG_LBUTTONDOWN, 1, at);
+      self->Deliver(UIMSG_LBUTTONDOWN, 1, at);
     } else if (e->button == 3) {
-      wnd.Dispatch(UIMSG_RBUTTONDOWN, 2, at);
+      self->Deliver(UIMSG_RBUTTONDOWN, 2, at);
     }
   } else if (e->type == GDK_2BUTTON_PRESS) {
-    if (e->button == 1) wnd.Dispatch(UIMSG_LBUTTONDBLCLK, 1, at);
+    if (e->button == 1) self->Deliver(UIMSG_LBUTTONDBLCLK, 1, at);
   } else if (e->type == GDK_BUTTON_RELEASE) {
-    if (e->button == 1) wnd.Dispatch(UIMSG_LBUTTONUP, 0, at);
-    if (e->button == 3) wnd.Dispatch(UIMSG_RBUTTONUP, 0, at);
+    if (e->button == 1) self->Deliver(UIMSG_LBUTTONUP, 0, at);
+    if (e->button == 3) self->Deliver(UIMSG_RBUTTONUP, 0, at);
   }
   return TRUE;
 }
@@ -509,7 +544,7 @@ gboolean GtkHost::OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
 gboolean GtkHost::OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
   auto* self = static_cast<GtkHost*>(data);
   if (!self->Alive() || !self->IsEnabled()) return TRUE;
-  self->wnd_.Dispatch(UIMSG_MOUSEMOVE, 0, MakePointParam(static_cast<int>(e->x), static_cast<int>(e->y)));
+  self->Deliver(UIMSG_MOUSEMOVE, 0, MakePointParam(static_cast<int>(e->x), static_cast<int>(e->y)));
   return TRUE;
 }
 
@@ -521,7 +556,7 @@ gboolean GtkHost::OnScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
   if (e->direction == GDK_SCROLL_DOWN) delta = -120;
   if (e->direction == GDK_SCROLL_SMOOTH) delta = static_cast<int>(-e->delta_y * 120);
   if (delta == 0) return TRUE;
-  self->wnd_.Dispatch(UIMSG_MOUSEWHEEL, MakeWheelParam(delta),
+  self->Deliver(UIMSG_MOUSEWHEEL, MakeWheelParam(delta),
                       MakePointParam(static_cast<int>(e->x_root), static_cast<int>(e->y_root)));
   return TRUE;
 }
@@ -534,13 +569,13 @@ gboolean GtkHost::OnKey(GtkWidget*, GdkEventKey* e, gpointer data) {
   if (vk) self->backend_.SetKey(vk, down);
   // Printable keys go through the input method, which answers with "commit".
   if (self->text_input_ && self->im_ && gtk_im_context_filter_keypress(self->im_, e)) return TRUE;
-  if (vk) self->wnd_.Dispatch(down ? UIMSG_KEYDOWN : UIMSG_KEYUP, vk, 0);
+  if (vk) self->Deliver(down ? UIMSG_KEYDOWN : UIMSG_KEYUP, vk, 0);
   return TRUE;
 }
 
 gboolean GtkHost::OnLeave(GtkWidget*, GdkEventCrossing* e, gpointer data) {
   auto* self = static_cast<GtkHost*>(data);
-  if (self->Alive() && e->mode == GDK_CROSSING_NORMAL) self->wnd_.Dispatch(UIMSG_MOUSELEAVE, 0, 0);
+  if (self->Alive() && e->mode == GDK_CROSSING_NORMAL) self->Deliver(UIMSG_MOUSELEAVE, 0, 0);
   return FALSE;
 }
 
@@ -565,13 +600,13 @@ gboolean GtkHost::OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
   // system did (a move or resize drag).
   if (r.Width() == old.Width() && r.Height() == old.Height() && (r.left != old.left || r.top != old.top)) {
     self->rect_ = r;
-    self->wnd_.Dispatch(UIMSG_MOVE, 0, MakePointParam(r.left, r.top));
+    self->Deliver(UIMSG_MOVE, 0, MakePointParam(r.left, r.top));
   } else if (r.Width() != old.Width() || r.Height() != old.Height()) {
     // Ignore the window system's first answer before our size is applied.
     if (e->width <= 1 && e->height <= 1) return FALSE;
     self->rect_ = r;
     if (self->round_.cx > 0 || self->round_.cy > 0) self->SetRoundRegion(self->round_);
-    self->wnd_.Dispatch(UIMSG_SIZE, self->zoomed_ ? UISIZE_MAXIMIZED : UISIZE_RESTORED,
+    self->Deliver(UIMSG_SIZE, self->zoomed_ ? UISIZE_MAXIMIZED : UISIZE_RESTORED,
                         MakePointParam(r.Width(), r.Height()));
   }
   return FALSE;
@@ -600,7 +635,7 @@ void GtkHost::OnCommit(GtkIMContext*, const gchar* text, gpointer data) {
   auto* self = static_cast<GtkHost*>(data);
   if (!self->Alive()) return;
   const std::string s(text ? text : "");
-  self->wnd_.Dispatch(UIMSG_TEXTINPUT, 0, reinterpret_cast<MsgParamL>(&s));
+  self->Deliver(UIMSG_TEXTINPUT, 0, reinterpret_cast<MsgParamL>(&s));
 }
 
 void GtkHost::OnPreedit(GtkIMContext* im, gpointer data) {
@@ -610,7 +645,7 @@ void GtkHost::OnPreedit(GtkIMContext* im, gpointer data) {
   gtk_im_context_get_preedit_string(im, &text, nullptr, nullptr);
   const std::string s(text ? text : "");
   g_free(text);
-  self->wnd_.Dispatch(UIMSG_IME_COMPOSITION, 0, reinterpret_cast<MsgParamL>(&s));
+  self->Deliver(UIMSG_IME_COMPOSITION, 0, reinterpret_cast<MsgParamL>(&s));
 }
 
 }  // namespace ui

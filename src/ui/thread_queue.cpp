@@ -171,9 +171,36 @@ MsgResult ThreadQueues::Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParam
   item.l = l;
   item.slot = slot;
   QueueOf(t)->Push(std::move(item));
-  // While waiting, answer messages sent to this thread's own windows, so two
-  // UI threads sending to each other cannot lock up. (Made here if need be:
-  // a message for this thread may be queued only after this send began.)
+  WaitFor(slot, whileWaiting);
+  return slot->result;
+}
+
+void ThreadQueues::RunOn(std::thread::id t, std::function<void()> task,
+                         const std::function<void()>& whileWaiting) {
+  if (t == std::this_thread::get_id()) {
+    task();
+    return;
+  }
+  auto slot = std::make_shared<SendSlot>();
+  QueueItem item;
+  item.task = std::move(task);
+  item.slot = slot;
+  QueueOf(t)->Push(std::move(item));
+  WaitFor(slot, whileWaiting);
+}
+
+void ThreadQueues::PostTo(std::thread::id t, std::function<void()> task) {
+  QueueItem item;
+  item.task = std::move(task);
+  QueueOf(t)->Push(std::move(item));
+}
+
+void ThreadQueues::WaitFor(const std::shared_ptr<SendSlot>& slot,
+                           const std::function<void()>& whileWaiting) {
+  // While waiting, answer what is sent to this thread (messages to its own
+  // windows, calls handed to it), so two UI threads sending to each other
+  // cannot lock up. (Made here if need be: an item for this thread may be
+  // queued only after this wait began.)
   std::shared_ptr<ThreadQueue> mine = QueueOf(std::this_thread::get_id());
   std::unique_lock<std::mutex> lock(slot->m);
   while (!slot->done) {
@@ -184,7 +211,6 @@ MsgResult ThreadQueues::Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParam
     lock.lock();
     slot->cv.wait_for(lock, std::chrono::milliseconds(2), [&] { return slot->done; });
   }
-  return slot->result;
 }
 
 void ThreadQueues::Forget(WindowWnd& wnd) {

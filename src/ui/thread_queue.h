@@ -84,8 +84,15 @@ class ThreadQueues {
   MsgResult Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l,
                  const std::function<void()>& whileWaiting = {});
   void Forget(WindowWnd& wnd);
+  // Runs `task` on thread `t` and waits for it, with the same answering of
+  // the caller's own sent items while waiting (a direct call on `t`).
+  void RunOn(std::thread::id t, std::function<void()> task,
+             const std::function<void()>& whileWaiting = {});
+  // Queues `task` for thread `t` without waiting.
+  void PostTo(std::thread::id t, std::function<void()> task);
 
  private:
+  void WaitFor(const std::shared_ptr<SendSlot>& slot, const std::function<void()>& whileWaiting);
   std::mutex m_;
   std::map<std::thread::id, std::shared_ptr<ThreadQueue>> queues_;
 };

@@ -3,6 +3,7 @@
 // Needs an X display (CI starts Xvfb): without one the tests fail.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -241,6 +242,55 @@ TEST_F(GtkWindowsTest, AboutDialogRunsModally) {
   if (!seen) g_source_remove(source);
   EXPECT_TRUE(seen);
   EXPECT_EQ(result, 1);
+}
+
+// A modal box run by a worker thread: GTK works on the main thread only, so
+// the worker's calls run there and the worker paints into an image.
+TEST_F(GtkWindowsTest, WorkerThreadRunsAModalBox) {
+  std::atomic<int> result{0};
+  std::atomic<bool> done{false};
+  std::atomic<CPopBox*> shown{nullptr};
+  std::thread worker([&] {
+    auto* box = new CPopBox("okcancel", "From a worker");
+    if (box->ShowBox(nullptr)) {
+      shown = box;
+      result = box->ShowModal();
+    } else {
+      delete box;
+      result = -1;
+    }
+    done = true;
+  });
+  bool checked = false;
+  guint source = 0;
+  struct Ctx {
+    std::atomic<CPopBox*>* shown;
+    bool* checked;
+  } ctx{&shown, &checked};
+  source = g_timeout_add(50, [](gpointer data) -> gboolean {
+    auto* c = static_cast<Ctx*>(data);
+    CPopBox* box = c->shown->load();
+    if (!box) return G_SOURCE_CONTINUE;
+    GdkWindow* gw = gtk_widget_get_window(WidgetOf(*box));
+    if (!gw || !gdk_window_is_viewable(gw)) return G_SOURCE_CONTINUE;
+    Pixels drawn = Drawn(*box);
+    drawn.Save("popbox_worker");
+    EXPECT_PRED2(IsNear, drawn.At(5, 18), kTitleBand);
+    EXPECT_PRED2(IsNear, drawn.At(5, 100), kWhite);
+    EXPECT_EQ(WmClass(*box), "PopBox/PopBox");
+    const ui::Rect ok = ScreenRectOf(*box, "ok");
+    EXPECT_EQ(Xdotool("mousemove " + std::to_string(ok.left + 40) + " " +
+                      std::to_string(ok.top + 14) + " click 1"),
+              0);
+    *c->checked = true;
+    return G_SOURCE_REMOVE;
+  }, &ctx);
+  Gtk().RunLoop([&] { return done.load(); });
+  worker.join();
+  if (!checked) g_source_remove(source);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(result, 1) << "the click on OK reached the worker's box";
+  Xdotool("mousemove 1270 1010");
 }
 
 constexpr const char* kOwner = R"(<Window size="600,400">
