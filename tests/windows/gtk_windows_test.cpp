@@ -260,6 +260,7 @@ TEST_F(GtkWindowsTest, WorkerThreadRunsAModalBox) {
       result = -1;
     }
     done = true;
+    g_main_context_wakeup(nullptr);  // the main loop re-checks `done`
   });
   bool checked = false;
   guint source = 0;
