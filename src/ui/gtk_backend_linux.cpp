@@ -92,7 +92,9 @@ std::unique_ptr<WebView> GtkBackend::CreateWebView(WebBrowser&, const WebViewOpt
   return nullptr;  // panes arrive with the lazily loaded web engine
 }
 
-std::unique_ptr<TrayIcon> GtkBackend::CreateTrayIcon(WindowWnd&, uint32_t) { return nullptr; }
+std::unique_ptr<TrayIcon> GtkBackend::CreateTrayIcon(WindowWnd& wnd, uint32_t callbackMsg) {
+  return MakeGtkTray(*this, wnd, callbackMsg);
+}
 
 bool GtkBackend::Post(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) {
   return queues_.Post(wnd, msg, w, l);

@@ -180,6 +180,8 @@ class GtkHost : public WindowHost {
 }  // namespace ui
 
 namespace ui {
+// The indicator and balloons of a window (gtk_tray_linux.cpp).
+std::unique_ptr<TrayIcon> MakeGtkTray(GtkBackend& backend, WindowWnd& wnd, uint32_t callbackMsg);
 // The proxy host of a worker thread's window (gtk_worker_host_linux.cpp).
 std::unique_ptr<WindowHost> MakeWorkerHost(GtkBackend& backend, WindowWnd& wnd,
                                            const WindowCreateParams& p);
