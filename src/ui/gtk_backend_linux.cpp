@@ -88,8 +88,9 @@ Point GtkBackend::CursorPos() {
   return {x, y};
 }
 
-std::unique_ptr<WebView> GtkBackend::CreateWebView(WebBrowser&, const WebViewOptions&) {
-  return nullptr;  // panes arrive with the lazily loaded web engine
+std::unique_ptr<WebView> GtkBackend::CreateWebView(WebBrowser& browser,
+                                                   const WebViewOptions& options) {
+  return MakeGtkWebView(*this, browser, options);
 }
 
 std::unique_ptr<TrayIcon> GtkBackend::CreateTrayIcon(WindowWnd& wnd, uint32_t callbackMsg) {

@@ -127,6 +127,8 @@ class GtkHost : public WindowHost {
   MsgResult DefaultHandle(uint32_t msg, MsgParamW w, MsgParamL l) override;
 
   GtkWidget* Widget() const { return window_; }
+  // The layer native child widgets (web panes) sit in, made on first use.
+  GtkWidget* ChildLayer();
   WindowWnd& Window() const { return wnd_; }
   WindowKind Kind() const { return kind_; }
   // Draws the window's tree onto `cr` (what an expose does).
@@ -160,6 +162,7 @@ class GtkHost : public WindowHost {
   WindowKind kind_;
   GtkWidget* window_ = nullptr;
   GtkIMContext* im_ = nullptr;
+  GtkWidget* children_ = nullptr;
   Rect rect_;
   uint32_t style_;
   uint32_t ex_style_;
@@ -182,6 +185,12 @@ class GtkHost : public WindowHost {
 namespace ui {
 // The indicator and balloons of a window (gtk_tray_linux.cpp).
 std::unique_ptr<TrayIcon> MakeGtkTray(GtkBackend& backend, WindowWnd& wnd, uint32_t callbackMsg);
+// A web pane of a window of this thread (gtk_web_view_linux.cpp); nullptr
+// when the web engine cannot be loaded.
+std::unique_ptr<WebView> MakeGtkWebView(GtkBackend& backend, WebBrowser& browser,
+                                        const WebViewOptions& options);
+// Whether the web engine library is in the process yet.
+bool WebEngineLoaded();
 // The proxy host of a worker thread's window (gtk_worker_host_linux.cpp).
 std::unique_ptr<WindowHost> MakeWorkerHost(GtkBackend& backend, WindowWnd& wnd,
                                            const WindowCreateParams& p);

@@ -495,8 +495,19 @@ void GtkHost::Draw(cairo_t* cr) {
 }
 
 gboolean GtkHost::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
-  static_cast<GtkHost*>(self)->Draw(cr);
-  return TRUE;
+  auto* host = static_cast<GtkHost*>(self);
+  host->Draw(cr);
+  // Child widgets (web panes) draw over the tree.
+  return host->children_ ? FALSE : TRUE;
+}
+
+GtkWidget* GtkHost::ChildLayer() {
+  if (!children_ && window_) {
+    children_ = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(window_), children_);
+    gtk_widget_show(children_);
+  }
+  return children_;
 }
 
 gboolean GtkHost::OnButton(GtkWidget*, GdkEventButton* e, gpointer data) {
