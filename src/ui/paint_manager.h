@@ -60,6 +60,12 @@ class PaintManager {
   // Lookup. FindControl by name returns the first control of that name in
   // tree order; by point, the deepest visible mouse-enabled control there.
   Control* FindControl(std::string_view name);
+  // The named control when it is a T (FindControlAs<Button>("btn_connect")),
+  // else nullptr.
+  template <typename T>
+  T* FindControlAs(std::string_view name) {
+    return dynamic_cast<T*>(FindControl(name));
+  }
   Control* FindControl(Point clientPoint);
   Control* FindSubControlByName(Control* parent, std::string_view name);
   Control* FindSubControlByPoint(Control* parent, Point clientPoint);

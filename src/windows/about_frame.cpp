@@ -26,23 +26,3 @@ void CAboutFrame::Notify(ui::NotifyMsg& msg) {
     Close(1);
   }
 }
-
-ui::MsgResult CAboutFrame::HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) {
-  ui::MsgResult result = 0;
-  switch (msg) {
-    case ui::UIMSG_CREATE:
-      windows::StripCaption(*this);
-      windows::BuildLayout(*this, m_pm, "about.xml", this);
-      return 0;
-    case ui::UIMSG_KEYDOWN:
-      if (w == ui::UIVK_ESCAPE) {
-        Close(1);
-        return 0;
-      }
-      break;
-    default:
-      if (windows::HandleDialogFrame(*this, m_pm, msg, w, l, result)) return result;
-  }
-  if (m_pm.MessageHandler(msg, w, l, result)) return result;
-  return ui::WindowWnd::HandleMessage(msg, w, l);
-}

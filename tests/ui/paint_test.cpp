@@ -82,6 +82,13 @@ class PaintTest : public ::testing::Test {
   std::unique_ptr<TestWindow> wnd;
 };
 
+TEST_F(PaintTest, FindControlAsChecksTheType) {
+  EXPECT_NE(wnd->pm.FindControlAs<ui::Button>("btn"), nullptr);
+  EXPECT_NE(wnd->pm.FindControlAs<ui::Label>("btn"), nullptr);  // a button is a label
+  EXPECT_EQ(wnd->pm.FindControlAs<ui::List>("btn"), nullptr);
+  EXPECT_EQ(wnd->pm.FindControlAs<ui::Button>("nosuch"), nullptr);
+}
+
 TEST_F(PaintTest, ControlStateSelectsTheImage) {
   auto* btn = driver.Find(*wnd, "btn");
   const ui::Point in = btn->GetPos().Center();
