@@ -19,15 +19,15 @@
 #include <string>
 #include <thread>
 
-#include "ui/container.h"
-#include "ui/dialog_builder.h"
-#include "ui/gtk_backend_linux.h"
-#include "ui/headless.h"
-#include "ui/label.h"
-#include "ui/list.h"
-#include "ui/paint_manager.h"
-#include "ui/web_browser.h"
-#include "ui/window_wnd.h"
+#include "ui/core/container.h"
+#include "ui/core/dialog_builder.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/backend/headless/headless.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list.h"
+#include "ui/core/paint_manager.h"
+#include "ui/controls/web_browser.h"
+#include "ui/core/window_wnd.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "shell/app.h"
 #include "shell/log.h"
 #include "shell/paths.h"
-#include "ui/platform_backend.h"
-#include "ui/skin_package.h"
+#include "ui/core/platform_backend.h"
+#include "ui/skin/skin_package.h"
 #include "vpn/connector_registry.h"
 
 int main() {

@@ -7,9 +7,9 @@
 // The dialog deletes itself when its window is gone. UI thread.
 #include <string>
 
-#include "ui/notify.h"
-#include "ui/paint_manager.h"
-#include "ui/window_wnd.h"
+#include "ui/core/notify.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/window_wnd.h"
 #include "windows/ui_base.h"
 
 class CDialogFrame : public CUIBase, public ui::WindowWnd, public ui::INotifyUI {

@@ -1,7 +1,7 @@
 #include "windows/pop_box.h"
 
 #include "shell/language.h"
-#include "ui/control.h"
+#include "ui/core/control.h"
 #include "windows/control_names.h"
 #include "windows/window_rules.h"
 

@@ -1,9 +1,9 @@
 #include "windows/window_rules.h"
 
 
-#include "ui/control.h"
-#include "ui/dialog_builder.h"
-#include "ui/skin_package.h"
+#include "ui/core/control.h"
+#include "ui/core/dialog_builder.h"
+#include "ui/skin/skin_package.h"
 
 namespace windows {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "ui/messages.h"
-#include "ui/notify.h"
-#include "ui/paint_manager.h"
-#include "ui/types.h"
-#include "ui/window_wnd.h"
+#include "ui/core/messages.h"
+#include "ui/core/notify.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/types.h"
+#include "ui/core/window_wnd.h"
 
 namespace windows {
 

@@ -4,9 +4,8 @@
 #include <thread>
 
 #include "platform/fs.h"
-#include "shell/paths.h"
-#include "ui/dialog_builder.h"
-#include "ui/skin_package.h"
+#include "ui/core/dialog_builder.h"
+#include "ui/skin/skin_package.h"
 #include "zip_builder.h"
 
 namespace {
@@ -121,10 +120,8 @@ TEST_F(SkinPackageTest, MissingOrCorruptPackageReportsAndFallsBackToLooseFiles) 
 TEST_F(SkinPackageTest, DefaultPackageSitsBesideTheProgram) {
   ASSERT_TRUE(platform::WriteFileBytes(root_ + "skin.dll", package_));
   ASSERT_TRUE(platform::WriteFileBytes(resources_ + "bg.dll", "bg"));
-  const std::string exe = root_ + "volan.exe";
   ui::SkinPackage skin;
   std::string error;
-  ::InitPathsFrom(exe);
   ASSERT_TRUE(skin.OpenDefault(root_, &error)) << error;
   EXPECT_EQ(skin.ResourceDir(), resources_);
   EXPECT_EQ(ui::SkinPackage::ResourcePath(), "skin" + Sep() + "default");
@@ -139,7 +136,6 @@ TEST_F(SkinPackageTest, DefaultPackageSitsBesideTheProgram) {
 TEST_F(SkinPackageTest, InstallSkinServesWindowsAndTheDialogBuilder) {
   ASSERT_TRUE(platform::WriteFileBytes(root_ + "skin.dll", package_));
   ASSERT_TRUE(platform::WriteFileBytes(resources_ + "bg.dll", "bg"));
-  ::InitPathsFrom(root_ + "volan.exe");
   std::string error;
   ASSERT_TRUE(ui::InstallSkin(root_, &error)) << error;
   EXPECT_EQ(ui::GetResourceLoader()("ok.xml").value_or("?"), "<Window/>");

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "test_window.h"
-#include "ui/gtk_backend_linux.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "test_window.h"
-#include "ui/gtk_backend_linux.h"
-#include "ui/web_browser.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/controls/web_browser.h"
 
 namespace {
 

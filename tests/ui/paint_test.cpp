@@ -8,13 +8,13 @@
 
 #include "../skin/zip_builder.h"
 #include "test_window.h"
-#include "ui/button.h"
-#include "ui/container.h"
-#include "ui/headless.h"
-#include "ui/label.h"
-#include "ui/list.h"
-#include "ui/progress.h"
-#include "ui/skin_package.h"
+#include "ui/controls/button.h"
+#include "ui/core/container.h"
+#include "ui/backend/headless/headless.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list.h"
+#include "ui/controls/progress.h"
+#include "ui/skin/skin_package.h"
 
 namespace {
 

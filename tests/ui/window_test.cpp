@@ -7,14 +7,14 @@
 #include <thread>
 
 #include "test_window.h"
-#include "ui/backend.h"
-#include "ui/button.h"
-#include "ui/container.h"
-#include "ui/edit.h"
-#include "ui/headless.h"
-#include "ui/label.h"
-#include "ui/list.h"
-#include "ui/web_browser.h"
+#include "ui/core/backend.h"
+#include "ui/controls/button.h"
+#include "ui/core/container.h"
+#include "ui/controls/edit.h"
+#include "ui/backend/headless/headless.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list.h"
+#include "ui/controls/web_browser.h"
 
 namespace {
 

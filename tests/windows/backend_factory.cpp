@@ -1,7 +1,7 @@
 #include "backend_factory.h"
 
-#include "ui/headless.h"
-#include "ui/paint_manager.h"
+#include "ui/backend/headless/headless.h"
+#include "ui/core/paint_manager.h"
 
 namespace {
 

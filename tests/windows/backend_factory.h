@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/window_wnd.h"
+#include "ui/core/window_wnd.h"
 
 class TestBackend {
  public:

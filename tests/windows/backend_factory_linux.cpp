@@ -3,9 +3,9 @@
 #include <thread>
 
 #include "backend_factory.h"
-#include "ui/control.h"
-#include "ui/gtk_backend_linux.h"
-#include "ui/paint_manager.h"
+#include "ui/core/control.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/core/paint_manager.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "backend_factory.h"
-#include "ui/control.h"
-#include "ui/window_registry.h"
+#include "ui/core/control.h"
+#include "ui/core/window_registry.h"
 #include "windows/about_frame.h"
 #include "windows/menu_wnd.h"
 #include "windows/pop_box.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "ui/gtk_backend_linux.h"
-#include "ui/label.h"
-#include "ui/window_registry.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/controls/label.h"
+#include "ui/core/window_registry.h"
 #include "windows/about_frame.h"
 #include "windows/menu_wnd.h"
 #include "windows/pop_box.h"

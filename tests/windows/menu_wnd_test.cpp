@@ -1,4 +1,4 @@
-#include "ui/control.h"
+#include "ui/core/control.h"
 #include "windows/menu_wnd.h"
 #include "windows_fixture.h"
 

@@ -1,5 +1,5 @@
-#include "ui/control.h"
-#include "ui/skin_package.h"
+#include "ui/core/control.h"
+#include "ui/skin/skin_package.h"
 #include "windows/about_frame.h"
 #include "windows/pop_box.h"
 #include "windows/window_rules.h"

@@ -4,8 +4,8 @@
 #include "platform/text.h"
 #include "shell/language.h"
 #include "shell/paths.h"
-#include "ui/dialog_builder.h"
-#include "ui/skin_package.h"
+#include "ui/core/dialog_builder.h"
+#include "ui/skin/skin_package.h"
 
 namespace {
 

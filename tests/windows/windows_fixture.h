@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/headless.h"
-#include "ui/notify.h"
-#include "ui/paint_manager.h"
-#include "ui/window_wnd.h"
+#include "ui/backend/headless/headless.h"
+#include "ui/core/notify.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/window_wnd.h"
 
 // An English text table in a fresh program folder and the built skin.dll as
 // the current skin (any back end); returns the folder.

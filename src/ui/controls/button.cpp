@@ -1,11 +1,11 @@
-#include "ui/button.h"
+#include "ui/controls/button.h"
 
-#include "ui/attributes.h"
-#include "ui/backend.h"
-#include "ui/control_extras.h"
-#include "ui/image_draw.h"
-#include "ui/messages.h"
-#include "ui/paint_manager.h"
+#include "ui/core/attributes.h"
+#include "ui/core/backend.h"
+#include "ui/core/control_extras.h"
+#include "ui/skin/image_draw.h"
+#include "ui/core/messages.h"
+#include "ui/core/paint_manager.h"
 
 namespace ui {
 

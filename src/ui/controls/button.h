@@ -6,7 +6,7 @@
 // old state), then the option changes its state, which sends "selectchanged".
 // Selecting an option of a group unselects the other options of that group
 // in the same window, quietly: only the chosen option sends "selectchanged".
-#include "ui/label.h"
+#include "ui/controls/label.h"
 
 namespace ui {
 

@@ -1,11 +1,11 @@
-#include "ui/edit.h"
+#include "ui/controls/edit.h"
 
 #include <algorithm>
 
-#include "ui/attributes.h"
-#include "ui/backend.h"
-#include "ui/messages.h"
-#include "ui/paint_manager.h"
+#include "ui/core/attributes.h"
+#include "ui/core/backend.h"
+#include "ui/core/messages.h"
+#include "ui/core/paint_manager.h"
 
 namespace ui {
 namespace {

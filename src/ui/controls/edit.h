@@ -2,7 +2,7 @@
 // `Edit` ("EditUI"): one line of text the user types into. Typing, Backspace
 // and Delete send "textchanged"; Return sends "return". SetText from code
 // sends nothing. UI thread only.
-#include "ui/label.h"
+#include "ui/controls/label.h"
 
 namespace ui {
 

@@ -1,9 +1,9 @@
-#include "ui/label.h"
+#include "ui/controls/label.h"
 
-#include "ui/attributes.h"
-#include "ui/backend.h"
-#include "ui/control_extras.h"
-#include "ui/paint_manager.h"
+#include "ui/core/attributes.h"
+#include "ui/core/backend.h"
+#include "ui/core/control_extras.h"
+#include "ui/core/paint_manager.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Text controls: `Label` (one line, "LabelUI") and `Text` (wrapping, "TextUI").
 // UI thread only.
-#include "ui/control.h"
+#include "ui/core/control.h"
 
 namespace ui {
 

@@ -8,7 +8,7 @@
 // "itemclick" (sender: the row) and then "itemselect", even when the row was
 // already selected, so a drop-down can react to every user choice. Up and
 // Down move the selection. With mousechild="false" the rows ignore the mouse.
-#include "ui/container.h"
+#include "ui/core/container.h"
 
 namespace ui {
 

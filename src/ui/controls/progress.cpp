@@ -1,11 +1,11 @@
-#include "ui/progress.h"
+#include "ui/controls/progress.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "ui/attributes.h"
-#include "ui/backend.h"
-#include "ui/image_draw.h"
+#include "ui/core/attributes.h"
+#include "ui/core/backend.h"
+#include "ui/skin/image_draw.h"
 
 namespace ui {
 

@@ -2,7 +2,7 @@
 // `Progress` ("ProgressUI"): a bar whose fore image covers the share
 // (value - min) / (max - min) of the control. The value is kept as set; the
 // drawn share is clamped to 0..1. UI thread only.
-#include "ui/label.h"
+#include "ui/controls/label.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
-#include "ui/web_browser.h"
+#include "ui/controls/web_browser.h"
 
-#include "ui/backend.h"
-#include "ui/paint_manager.h"
-#include "ui/window_wnd.h"
+#include "ui/core/backend.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/window_wnd.h"
 
 namespace ui {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/control.h"
+#include "ui/core/control.h"
 
 namespace ui {
 

@@ -1,8 +1,8 @@
-#include "ui/attributes.h"
+#include "ui/core/attributes.h"
 
 #include <cstdint>
 
-#include "ui/control.h"
+#include "ui/core/control.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/backend.h"
+#include "ui/core/backend.h"
 
 #include <cstdio>
 #include <cstdlib>

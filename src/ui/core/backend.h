@@ -15,13 +15,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/backend_canvas.h"
-#include "ui/backend_event_loop.h"
-#include "ui/backend_tray.h"
-#include "ui/backend_web_view.h"
-#include "ui/backend_window_host.h"
-#include "ui/messages.h"
-#include "ui/types.h"
+#include "ui/core/backend_canvas.h"
+#include "ui/core/backend_event_loop.h"
+#include "ui/core/backend_tray.h"
+#include "ui/core/backend_web_view.h"
+#include "ui/core/backend_window_host.h"
+#include "ui/core/messages.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/image.h"
-#include "ui/types.h"
+#include "ui/skin/image.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ui/messages.h"
+#include "ui/core/messages.h"
 
 namespace ui {
 

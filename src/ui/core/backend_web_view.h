@@ -11,7 +11,7 @@
 // Threads: the UI thread of the browser's window.
 #include <string>
 
-#include "ui/types.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

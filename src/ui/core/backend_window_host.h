@@ -31,9 +31,9 @@
 #include <memory>
 #include <string>
 
-#include "ui/image.h"
-#include "ui/messages.h"
-#include "ui/types.h"
+#include "ui/skin/image.h"
+#include "ui/core/messages.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

@@ -1,10 +1,10 @@
-#include "ui/container.h"
+#include "ui/core/container.h"
 
 #include <algorithm>
 
-#include "ui/attributes.h"
-#include "ui/backend.h"
-#include "ui/paint_manager.h"
+#include "ui/core/attributes.h"
+#include "ui/core/backend.h"
+#include "ui/core/paint_manager.h"
 
 namespace ui {
 

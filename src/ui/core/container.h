@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/control.h"
+#include "ui/core/control.h"
 
 namespace ui {
 

@@ -1,13 +1,13 @@
-#include "ui/control.h"
+#include "ui/core/control.h"
 
 #include <algorithm>
 
-#include "ui/attributes.h"
-#include "ui/backend.h"
-#include "ui/container.h"
-#include "ui/control_extras.h"
-#include "ui/image_draw.h"
-#include "ui/paint_manager.h"
+#include "ui/core/attributes.h"
+#include "ui/core/backend.h"
+#include "ui/core/container.h"
+#include "ui/core/control_extras.h"
+#include "ui/skin/image_draw.h"
+#include "ui/core/paint_manager.h"
 
 namespace ui {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/types.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/types.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

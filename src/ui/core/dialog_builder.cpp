@@ -1,19 +1,19 @@
-#include "ui/dialog_builder.h"
+#include "ui/core/dialog_builder.h"
 
 #include <rapidxml/rapidxml.hpp>
 
 #include <mutex>
 #include <vector>
 
-#include "ui/attributes.h"
-#include "ui/button.h"
-#include "ui/container.h"
-#include "ui/edit.h"
-#include "ui/label.h"
-#include "ui/list.h"
-#include "ui/paint_manager.h"
-#include "ui/progress.h"
-#include "ui/web_browser.h"
+#include "ui/core/attributes.h"
+#include "ui/controls/button.h"
+#include "ui/core/container.h"
+#include "ui/controls/edit.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list.h"
+#include "ui/core/paint_manager.h"
+#include "ui/controls/progress.h"
+#include "ui/controls/web_browser.h"
 
 namespace ui {
 namespace {

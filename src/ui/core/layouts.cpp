@@ -1,8 +1,8 @@
 // Column, row and page placement of a container's children.
 #include <algorithm>
 
-#include "ui/attributes.h"
-#include "ui/container.h"
+#include "ui/core/attributes.h"
+#include "ui/core/container.h"
 
 namespace ui {
 namespace {

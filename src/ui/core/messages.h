@@ -5,7 +5,7 @@
 // Win32 headers define the plain names as macros. Constants only; any thread.
 #include <cstdint>
 
-#include "ui/types.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

@@ -6,8 +6,8 @@
 // paint manager.
 #include <string>
 
-#include "ui/messages.h"
-#include "ui/types.h"
+#include "ui/core/messages.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

@@ -1,12 +1,12 @@
-#include "ui/paint_manager.h"
+#include "ui/core/paint_manager.h"
 
 #include <algorithm>
 
-#include "ui/button.h"
-#include "ui/container.h"
-#include "ui/control.h"
-#include "ui/web_browser.h"
-#include "ui/window_wnd.h"
+#include "ui/controls/button.h"
+#include "ui/core/container.h"
+#include "ui/core/control.h"
+#include "ui/controls/web_browser.h"
+#include "ui/core/window_wnd.h"
 
 namespace ui {
 namespace {

@@ -20,10 +20,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/backend.h"
-#include "ui/messages.h"
-#include "ui/notify.h"
-#include "ui/types.h"
+#include "ui/core/backend.h"
+#include "ui/core/messages.h"
+#include "ui/core/notify.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

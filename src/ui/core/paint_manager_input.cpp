@@ -1,11 +1,11 @@
 // The paint manager's message handler: mouse, keyboard, focus and timers.
 #include <algorithm>
 
-#include "ui/container.h"
-#include "ui/control.h"
-#include "ui/edit.h"
-#include "ui/paint_manager.h"
-#include "ui/window_wnd.h"
+#include "ui/core/container.h"
+#include "ui/core/control.h"
+#include "ui/controls/edit.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/window_wnd.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/backend.h"
+#include "ui/core/backend.h"
 
 namespace ui {
 

@@ -1,10 +1,10 @@
-#include "ui/thread_queue.h"
+#include "ui/core/thread_queue.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "ui/window_registry.h"
-#include "ui/window_wnd.h"
+#include "ui/core/window_registry.h"
+#include "ui/core/window_wnd.h"
 
 namespace ui {
 

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ui/messages.h"
+#include "ui/core/messages.h"
 
 namespace ui {
 

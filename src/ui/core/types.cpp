@@ -1,4 +1,4 @@
-#include "ui/types.h"
+#include "ui/core/types.h"
 
 #include <algorithm>
 

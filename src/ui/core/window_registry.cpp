@@ -1,4 +1,4 @@
-#include "ui/window_registry.h"
+#include "ui/core/window_registry.h"
 
 #include <algorithm>
 #include <mutex>

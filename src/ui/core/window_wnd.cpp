@@ -1,9 +1,9 @@
-#include "ui/window_wnd.h"
+#include "ui/core/window_wnd.h"
 
 #include <algorithm>
 
-#include "ui/paint_manager.h"
-#include "ui/window_registry.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/window_registry.h"
 
 namespace ui {
 

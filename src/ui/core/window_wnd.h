@@ -21,9 +21,9 @@
 #include <string>
 #include <thread>
 
-#include "ui/backend.h"
-#include "ui/messages.h"
-#include "ui/types.h"
+#include "ui/core/backend.h"
+#include "ui/core/messages.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

@@ -1,9 +1,9 @@
-#include "ui/image.h"
+#include "ui/skin/image.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "ui/attributes.h"
+#include "ui/core/attributes.h"
 
 // The one place stb_image's implementation is compiled (it also provides the
 // zlib decoder that zip_inflate.cpp calls). We build it ourselves instead of

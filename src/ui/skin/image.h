@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/types.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

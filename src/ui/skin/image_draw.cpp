@@ -1,11 +1,11 @@
-#include "ui/image_draw.h"
+#include "ui/skin/image_draw.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "ui/image.h"
-#include "ui/skin_package.h"
+#include "ui/skin/image.h"
+#include "ui/skin/skin_package.h"
 
 namespace ui {
 namespace {

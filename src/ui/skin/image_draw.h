@@ -6,8 +6,8 @@
 // UI threads (the caches are locked).
 #include <string_view>
 
-#include "ui/backend_canvas.h"
-#include "ui/types.h"
+#include "ui/core/backend_canvas.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

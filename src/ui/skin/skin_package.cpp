@@ -1,10 +1,10 @@
-#include "ui/skin_package.h"
+#include "ui/skin/skin_package.h"
 
 #include <map>
 #include <mutex>
 
 #include "platform/fs.h"
-#include "ui/dialog_builder.h"
+#include "ui/core/dialog_builder.h"
 
 namespace ui {
 

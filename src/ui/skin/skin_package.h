@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "ui/image.h"
-#include "ui/zip_reader.h"
+#include "ui/skin/image.h"
+#include "ui/skin/zip_reader.h"
 
 namespace ui {
 

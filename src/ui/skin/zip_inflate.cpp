@@ -1,4 +1,4 @@
-#include "ui/zip_inflate.h"
+#include "ui/skin/zip_inflate.h"
 
 #include <algorithm>
 #include <climits>

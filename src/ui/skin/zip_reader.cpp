@@ -1,8 +1,8 @@
-#include "ui/zip_reader.h"
+#include "ui/skin/zip_reader.h"
 
 #include <array>
 
-#include "ui/zip_inflate.h"
+#include "ui/skin/zip_inflate.h"
 
 namespace ui {
 namespace {

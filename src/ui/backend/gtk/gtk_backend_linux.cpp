@@ -1,10 +1,10 @@
-#include "ui/gtk_backend_linux.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
 
 #include <chrono>
 #include <cstdlib>
 
-#include "ui/window_registry.h"
-#include "ui/window_wnd.h"
+#include "ui/core/window_registry.h"
+#include "ui/core/window_wnd.h"
 
 namespace ui {
 namespace {

@@ -25,8 +25,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "ui/backend.h"
-#include "ui/thread_queue.h"
+#include "ui/core/backend.h"
+#include "ui/core/thread_queue.h"
 
 namespace ui {
 

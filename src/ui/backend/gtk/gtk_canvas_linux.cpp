@@ -1,9 +1,9 @@
-#include "ui/gtk_canvas_linux.h"
+#include "ui/backend/gtk/gtk_canvas_linux.h"
 
 #include <algorithm>
 
-#include "ui/control.h"
-#include "ui/gtk_backend_linux.h"
+#include "ui/core/control.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include "ui/backend_canvas.h"
+#include "ui/core/backend_canvas.h"
 
 namespace ui {
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/gtk_backend_linux.h"
-#include "ui/gtk_canvas_linux.h"
-#include "ui/paint_manager.h"
-#include "ui/window_registry.h"
-#include "ui/window_wnd.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/backend/gtk/gtk_canvas_linux.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/window_registry.h"
+#include "ui/core/window_wnd.h"
 
 namespace ui {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "ui/gtk_backend_linux.h"
-#include "ui/window_wnd.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/core/window_wnd.h"
 
 namespace ui {
 namespace {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/gtk_backend_linux.h"
-#include "ui/paint_manager.h"
-#include "ui/web_browser.h"
-#include "ui/window_wnd.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/core/paint_manager.h"
+#include "ui/controls/web_browser.h"
+#include "ui/core/window_wnd.h"
 
 namespace ui {
 namespace {

@@ -3,7 +3,7 @@
 // main thread sends it meanwhile). Window thread only.
 #include <type_traits>
 
-#include "ui/gtk_backend_linux.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
 
 namespace ui {
 namespace {

@@ -1,6 +1,6 @@
-#include "ui/platform_backend.h"
+#include "ui/core/platform_backend.h"
 
-#include "ui/gtk_backend_linux.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
 
 namespace ui {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/backend.h"
-#include "ui/types.h"
+#include "ui/core/backend.h"
+#include "ui/core/types.h"
 
 namespace ui {
 

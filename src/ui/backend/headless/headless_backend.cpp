@@ -1,11 +1,11 @@
-#include "ui/headless_backend.h"
+#include "ui/backend/headless/headless_backend.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "ui/web_browser.h"
-#include "ui/window_registry.h"
-#include "ui/window_wnd.h"
+#include "ui/controls/web_browser.h"
+#include "ui/core/window_registry.h"
+#include "ui/core/window_wnd.h"
 
 namespace ui {
 

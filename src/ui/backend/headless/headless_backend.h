@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "ui/backend.h"
-#include "ui/headless.h"
-#include "ui/thread_queue.h"
+#include "ui/core/backend.h"
+#include "ui/backend/headless/headless.h"
+#include "ui/core/thread_queue.h"
 
 namespace ui {
 

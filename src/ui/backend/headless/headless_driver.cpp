@@ -1,14 +1,14 @@
 #include <algorithm>
 
-#include "ui/backend.h"
-#include "ui/container.h"
-#include "ui/control.h"
-#include "ui/headless.h"
-#include "ui/headless_backend.h"
-#include "ui/paint_manager.h"
-#include "ui/web_browser.h"
-#include "ui/window_registry.h"
-#include "ui/window_wnd.h"
+#include "ui/core/backend.h"
+#include "ui/core/container.h"
+#include "ui/core/control.h"
+#include "ui/backend/headless/headless.h"
+#include "ui/backend/headless/headless_backend.h"
+#include "ui/core/paint_manager.h"
+#include "ui/controls/web_browser.h"
+#include "ui/core/window_registry.h"
+#include "ui/core/window_wnd.h"
 
 namespace ui {
 namespace {

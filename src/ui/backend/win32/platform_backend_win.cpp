@@ -1,4 +1,4 @@
-#include "ui/platform_backend.h"
+#include "ui/core/platform_backend.h"
 
 namespace ui {
 
