@@ -114,8 +114,13 @@ function(volan_gtest name)
     VOLAN_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VOLAN_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(NOT WIN32)
     include(GoogleTest)
+    # Tests on the X display share its pointer and screen: one at a time.
+    set(lock "")
+    if("display" IN_LIST A_LABELS)
+      set(lock RESOURCE_LOCK xdisplay)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}" ${lock})
   else()
     add_test(NAME ${name}
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>)

@@ -20,9 +20,11 @@ PKGS=(
   # the local service
   libcpp-httplib-dev
   # windows tests and GUI runs
-  wine64 xvfb x11-apps imagemagick
+  wine64 xvfb x11-apps imagemagick xdotool
   # the i686 test programs: 32-bit wine, from Debian's i386 architecture
   wine32:i386
+  # tray and balloon stand-ins on a private bus in the GTK tests
+  python3-dbus python3-gi
   # tunnels and routes
   openvpn iproute2 openssl iputils-ping procps psmisc curl
   # the dialer protocols on Linux: IKEv2 through strongSwan, PPTP/L2TP/SSTP through pppd

@@ -1,7 +1,7 @@
 #include "windows/about_frame.h"
 
 #include "shell/language.h"
-#include "ui/control.h"
+#include "ui/core/control.h"
 #include "windows/control_names.h"
 #include "windows/window_rules.h"
 
@@ -25,24 +25,4 @@ void CAboutFrame::Notify(ui::NotifyMsg& msg) {
   } else if (msg.type == "click" && IsControl(msg, "closebtn")) {
     Close(1);
   }
-}
-
-ui::MsgResult CAboutFrame::HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) {
-  ui::MsgResult result = 0;
-  switch (msg) {
-    case ui::UIMSG_CREATE:
-      windows::StripCaption(*this);
-      windows::BuildLayout(*this, m_pm, "about.xml", this);
-      return 0;
-    case ui::UIMSG_KEYDOWN:
-      if (w == ui::UIVK_ESCAPE) {
-        Close(1);
-        return 0;
-      }
-      break;
-    default:
-      if (windows::HandleDialogFrame(*this, m_pm, msg, w, l, result)) return result;
-  }
-  if (m_pm.MessageHandler(msg, w, l, result)) return result;
-  return ui::WindowWnd::HandleMessage(msg, w, l);
 }

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "ui/control.h"
-#include "ui/notify.h"
+#include "ui/core/control.h"
+#include "ui/core/notify.h"
 
 using ControlNames = std::initializer_list<const char*>;
 

@@ -1,6 +1,6 @@
 #include "windows/drop_down_wnd.h"
 
-#include "ui/backend.h"
+#include "ui/core/backend.h"
 #include "windows/window_rules.h"
 
 void CDropDownWnd::AttachToOwner(ui::Control* owner) {

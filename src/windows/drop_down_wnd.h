@@ -5,10 +5,10 @@
 // corners. UI thread.
 #include <string>
 
-#include "ui/control.h"
-#include "ui/notify.h"
-#include "ui/paint_manager.h"
-#include "ui/window_wnd.h"
+#include "ui/core/control.h"
+#include "ui/core/notify.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/window_wnd.h"
 #include "windows/ui_base.h"
 
 class CDropDownWnd : public CUIBase, public ui::WindowWnd, public ui::INotifyUI {
@@ -25,6 +25,9 @@ class CDropDownWnd : public CUIBase, public ui::WindowWnd, public ui::INotifyUI 
   void ShowAt(int x, int y);
 
   ui::Control* ownerControl = nullptr;
+  ui::WindowKind GetWindowKind(uint32_t, uint32_t, bool) const override {
+    return ui::WindowKind::DropDown;
+  }
 
  protected:
   // Offset from the requested point for a window of size w x h.

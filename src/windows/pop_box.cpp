@@ -1,7 +1,7 @@
 #include "windows/pop_box.h"
 
 #include "shell/language.h"
-#include "ui/control.h"
+#include "ui/core/control.h"
 #include "windows/control_names.h"
 #include "windows/window_rules.h"
 
@@ -30,7 +30,7 @@ void SetControlText(ui::Control* c, const std::string& text) {
 }  // namespace
 
 CPopBox::CPopBox(std::string kind, std::string message)
-    : BoxKind(std::move(kind)), message_(std::move(message)) {}
+    : CDialogFrame(kind + ".xml", 2), BoxKind(std::move(kind)), message_(std::move(message)) {}
 
 bool CPopBox::ShowBox(ui::WindowWnd* parent) {
   if (!windows::CreateDialogOver(*this, parent)) return false;
@@ -59,26 +59,6 @@ void CPopBox::Notify(ui::NotifyMsg& msg) {
     else if (IsControl(msg, "cancel") || IsControl(msg, "closebtn"))
       Close(2);
   }
-}
-
-ui::MsgResult CPopBox::HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) {
-  ui::MsgResult result = 0;
-  switch (msg) {
-    case ui::UIMSG_CREATE:
-      windows::StripCaption(*this);
-      windows::BuildLayout(*this, m_pm, BoxKind + ".xml", this);
-      return 0;
-    case ui::UIMSG_KEYDOWN:
-      if (w == ui::UIVK_ESCAPE) {
-        Close(2);
-        return 0;
-      }
-      break;
-    default:
-      if (windows::HandleDialogFrame(*this, m_pm, msg, w, l, result)) return result;
-  }
-  if (m_pm.MessageHandler(msg, w, l, result)) return result;
-  return ui::WindowWnd::HandleMessage(msg, w, l);
 }
 
 int ShowPopBox(ui::WindowWnd* parent, const std::string& kind, const std::string& message) {

@@ -7,12 +7,9 @@
 // UI thread (the notice thread's boxes belong to that thread).
 #include <string>
 
-#include "ui/notify.h"
-#include "ui/paint_manager.h"
-#include "ui/window_wnd.h"
-#include "windows/ui_base.h"
+#include "windows/dialog_frame.h"
 
-class CPopBox : public CUIBase, public ui::WindowWnd, public ui::INotifyUI {
+class CPopBox : public CDialogFrame {
  public:
   CPopBox(std::string kind, std::string message);
 
@@ -22,19 +19,13 @@ class CPopBox : public CUIBase, public ui::WindowWnd, public ui::INotifyUI {
   bool ShowBox(ui::WindowWnd* parent);
 
   std::string GetWindowClassName() const override { return "PopBox"; }
-  uint32_t GetClassStyle() const override { return ui::UICS_DBLCLKS; }
   void Notify(ui::NotifyMsg& msg) override;
 
   const std::string BoxKind;
 
- protected:
-  ui::MsgResult HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) override;
-  void OnFinalMessage() override { delete this; }
-
  private:
   void SetTexts();
 
-  ui::PaintManager m_pm;
   std::string message_;
 };
 

@@ -1,10 +1,9 @@
 #include "windows/window_rules.h"
 
-#include <cstring>
 
-#include "ui/control.h"
-#include "ui/dialog_builder.h"
-#include "ui/skin_package.h"
+#include "ui/core/control.h"
+#include "ui/core/dialog_builder.h"
+#include "ui/skin/skin_package.h"
 
 namespace windows {
 
@@ -29,7 +28,8 @@ void BuildLayout(ui::WindowWnd& wnd, ui::PaintManager& pm, const std::string& la
   pm.AddNotifier(receiver);
 }
 
-int DialogHitTest(const ui::WindowWnd& wnd, ui::PaintManager& pm, ui::Point screen) {
+int DialogHitTest(const ui::WindowWnd& wnd, ui::PaintManager& pm, ui::Point screen,
+                  std::span<const std::string_view> clientClasses) {
   const ui::Point pt = wnd.ScreenToClient(screen);
   const ui::Rect client = wnd.GetClientRect();
   if (!wnd.IsZoomed()) {
@@ -46,11 +46,13 @@ int DialogHitTest(const ui::WindowWnd& wnd, ui::PaintManager& pm, ui::Point scre
   const ui::Rect caption = pm.GetCaptionRect();
   if (pt.x >= client.left + caption.left && pt.x < client.right - caption.right &&
       pt.y >= caption.top && pt.y < caption.bottom) {
-    // Buttons and options in the band stay clickable.
     ui::Control* c = pm.FindControl(pt);
-    if (c && std::strcmp(c->GetClass(), "ButtonUI") != 0 &&
-        std::strcmp(c->GetClass(), "OptionUI") != 0)
-      return ui::UIHT_CAPTION;
+    if (!c) return ui::UIHT_CLIENT;
+    const std::string_view cls = c->GetClass();
+    for (std::string_view keep : clientClasses) {
+      if (cls == keep) return ui::UIHT_CLIENT;
+    }
+    return ui::UIHT_CAPTION;
   }
   return ui::UIHT_CLIENT;
 }

@@ -4,13 +4,15 @@
 // the hit test that lets the caption band drag the window and the size-box
 // margins resize it, and the activation answer. Also the placement rule of
 // the drop-down windows. UI thread of the window.
+#include <span>
 #include <string>
+#include <string_view>
 
-#include "ui/messages.h"
-#include "ui/notify.h"
-#include "ui/paint_manager.h"
-#include "ui/types.h"
-#include "ui/window_wnd.h"
+#include "ui/core/messages.h"
+#include "ui/core/notify.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/types.h"
+#include "ui/core/window_wnd.h"
 
 namespace windows {
 
@@ -27,8 +29,16 @@ void StripCaption(ui::WindowWnd& wnd);
 void BuildLayout(ui::WindowWnd& wnd, ui::PaintManager& pm, const std::string& layout,
                  ui::INotifyUI* receiver);
 
-// Answer to UIMSG_NCHITTEST for a point in screen coordinates.
-int DialogHitTest(const ui::WindowWnd& wnd, ui::PaintManager& pm, ui::Point screen);
+// Control classes that stay "client" inside the caption band: they take
+// clicks, text selection or the caret instead of dragging the window.
+inline constexpr std::string_view kCaptionClientClasses[] = {"ButtonUI", "OptionUI", "EditUI",
+                                                             "TextUI"};
+
+// Answer to UIMSG_NCHITTEST for a point in screen coordinates; a control of
+// one of `clientClasses` under the point answers UIHT_CLIENT even in the
+// caption band.
+int DialogHitTest(const ui::WindowWnd& wnd, ui::PaintManager& pm, ui::Point screen,
+                  std::span<const std::string_view> clientClasses = kCaptionClientClasses);
 
 // The non-client messages of a dialog (hit test, activation, frame size and
 // paint). True when `msg` was one of them, with the answer in `result`.

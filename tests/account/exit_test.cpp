@@ -19,7 +19,7 @@
 #include "http/test_dir.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
-#include "shell/app.h"
+#include "shell/app/app.h"
 #include "shell/language.h"
 #include "shell/log.h"
 #include "shell/paths.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ui/image.h"
-#include "ui/zip_reader.h"
+#include "ui/skin/image.h"
+#include "ui/skin/zip_reader.h"
 #include "zip_builder.h"
 
 namespace {

@@ -4,9 +4,8 @@
 #include <thread>
 
 #include "platform/fs.h"
-#include "shell/paths.h"
-#include "ui/dialog_builder.h"
-#include "ui/skin_package.h"
+#include "ui/core/dialog_builder.h"
+#include "ui/skin/skin_package.h"
 #include "zip_builder.h"
 
 namespace {
@@ -121,11 +120,9 @@ TEST_F(SkinPackageTest, MissingOrCorruptPackageReportsAndFallsBackToLooseFiles) 
 TEST_F(SkinPackageTest, DefaultPackageSitsBesideTheProgram) {
   ASSERT_TRUE(platform::WriteFileBytes(root_ + "skin.dll", package_));
   ASSERT_TRUE(platform::WriteFileBytes(resources_ + "bg.dll", "bg"));
-  const std::string exe = root_ + "volan.exe";
   ui::SkinPackage skin;
   std::string error;
-  ::InitPathsFrom(exe);
-  ASSERT_TRUE(skin.OpenDefault(&error)) << error;
+  ASSERT_TRUE(skin.OpenDefault(root_, &error)) << error;
   EXPECT_EQ(skin.ResourceDir(), resources_);
   EXPECT_EQ(ui::SkinPackage::ResourcePath(), "skin" + Sep() + "default");
   EXPECT_EQ(skin.LoadFile("bg.dll").value_or("?"), "bg");
@@ -139,14 +136,13 @@ TEST_F(SkinPackageTest, DefaultPackageSitsBesideTheProgram) {
 TEST_F(SkinPackageTest, InstallSkinServesWindowsAndTheDialogBuilder) {
   ASSERT_TRUE(platform::WriteFileBytes(root_ + "skin.dll", package_));
   ASSERT_TRUE(platform::WriteFileBytes(resources_ + "bg.dll", "bg"));
-  ::InitPathsFrom(root_ + "volan.exe");
   std::string error;
-  ASSERT_TRUE(ui::InstallSkin(&error)) << error;
+  ASSERT_TRUE(ui::InstallSkin(root_, &error)) << error;
   EXPECT_EQ(ui::GetResourceLoader()("ok.xml").value_or("?"), "<Window/>");
   EXPECT_EQ(ui::CurrentSkin()->LoadFile("bg.dll").value_or("?"), "bg");
 
   fs::remove(dir_ / "skin.dll");
-  EXPECT_FALSE(ui::InstallSkin(&error));
+  EXPECT_FALSE(ui::InstallSkin(root_, &error));
   EXPECT_NE(error.find("skin.dll"), std::string::npos) << error;
   EXPECT_FALSE(ui::GetResourceLoader()("ok.xml")) << "the old package is gone";
   EXPECT_EQ(ui::GetResourceLoader()("bg.dll").value_or("?"), "bg");

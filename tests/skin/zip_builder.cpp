@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "ui/zip_reader.h"
+#include "ui/skin/zip_reader.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/image.h"
-#include "ui/zip_inflate.h"
-#include "ui/zip_reader.h"
+#include "ui/skin/image.h"
+#include "ui/skin/zip_inflate.h"
+#include "ui/skin/zip_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ui/zip_reader.h"
+#include "ui/skin/zip_reader.h"
 #include "zip_builder.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // Attribute texts as the windows write them, applied exactly.
 #include <gtest/gtest.h>
 
-#include "ui/attributes.h"
-#include "ui/button.h"
-#include "ui/container.h"
-#include "ui/edit.h"
-#include "ui/label.h"
-#include "ui/list.h"
-#include "ui/progress.h"
+#include "ui/core/attributes.h"
+#include "ui/controls/button.h"
+#include "ui/core/container.h"
+#include "ui/controls/edit.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list.h"
+#include "ui/controls/progress.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "test_window.h"
-#include "ui/button.h"
-#include "ui/container.h"
-#include "ui/dialog_builder.h"
-#include "ui/headless.h"
-#include "ui/label.h"
-#include "ui/list.h"
-#include "ui/paint_manager.h"
+#include "ui/controls/button.h"
+#include "ui/core/container.h"
+#include "ui/core/dialog_builder.h"
+#include "ui/backend/headless/headless.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list.h"
+#include "ui/core/paint_manager.h"
 
 namespace {
 

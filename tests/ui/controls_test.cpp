@@ -1,11 +1,11 @@
 // Control behaviour that needs no window: editing, list bookkeeping, tree lookups.
 #include <gtest/gtest.h>
 
-#include "ui/container.h"
-#include "ui/edit.h"
-#include "ui/label.h"
-#include "ui/list.h"
-#include "ui/messages.h"
+#include "ui/core/container.h"
+#include "ui/controls/edit.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list.h"
+#include "ui/core/messages.h"
 
 namespace {
 

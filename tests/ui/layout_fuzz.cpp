@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/control.h"
-#include "ui/dialog_builder.h"
-#include "ui/label.h"
-#include "ui/paint_manager.h"
+#include "ui/core/control.h"
+#include "ui/core/dialog_builder.h"
+#include "ui/controls/label.h"
+#include "ui/core/paint_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,11 +1,11 @@
 // Layout rectangles of nested boxes, floating controls, pages and scrolling.
 #include <gtest/gtest.h>
 
-#include "ui/button.h"
-#include "ui/container.h"
-#include "ui/label.h"
-#include "ui/list.h"
-#include "ui/progress.h"
+#include "ui/controls/button.h"
+#include "ui/core/container.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list.h"
+#include "ui/controls/progress.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/control.h"
-#include "ui/dialog_builder.h"
-#include "ui/notify.h"
-#include "ui/paint_manager.h"
-#include "ui/window_wnd.h"
+#include "ui/core/control.h"
+#include "ui/core/dialog_builder.h"
+#include "ui/core/notify.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/window_wnd.h"
 
 namespace uitest {
 

@@ -7,14 +7,14 @@
 #include <thread>
 
 #include "test_window.h"
-#include "ui/backend.h"
-#include "ui/button.h"
-#include "ui/container.h"
-#include "ui/edit.h"
-#include "ui/headless.h"
-#include "ui/label.h"
-#include "ui/list.h"
-#include "ui/web_browser.h"
+#include "ui/core/backend.h"
+#include "ui/controls/button.h"
+#include "ui/core/container.h"
+#include "ui/controls/edit.h"
+#include "ui/backend/headless/headless.h"
+#include "ui/controls/label.h"
+#include "ui/controls/list.h"
+#include "ui/controls/web_browser.h"
 
 namespace {
 
@@ -563,12 +563,17 @@ TEST_F(WindowTest, TrayIconMenuAndEvents) {
     EXPECT_EQ(driver.Tray(*wnd).balloonText, "connected");
     tray->HideBalloon();
     EXPECT_EQ(driver.Tray(*wnd).balloonText, "");
-    driver.SetTrayMenuChoice(*wnd, 13);
-    const std::vector<std::pair<int, std::string>> items = {{14, "Show"}, {13, "About"}};
-    EXPECT_EQ(tray->TrackMenu(items, {5, 5}), 13);
-    EXPECT_EQ(driver.Tray(*wnd).lastMenu, items);
+    const ui::MenuItems items = {{14, "Show"}, {13, "About"}};
+    tray->SetMenu(items);
+    EXPECT_EQ(driver.Tray(*wnd).menu, items);
+    EXPECT_FALSE(driver.TrayMenuChoose(*wnd, 99));  // not an item
+    // A choice arrives later, as a message, never as a return value.
+    ASSERT_TRUE(driver.TrayMenuChoose(*wnd, 13));
+    EXPECT_TRUE(tray_events.empty());
+    driver.Pump();
+    EXPECT_EQ(tray_events, std::vector<ui::MsgParamL>{ui::UIMSG_COMMAND});
     EXPECT_TRUE(driver.TrayEvent(*wnd, ui::UIMSG_RBUTTONDOWN));
-    EXPECT_EQ(tray_events, std::vector<ui::MsgParamL>{ui::UIMSG_RBUTTONDOWN});
+    EXPECT_EQ(tray_events, (std::vector<ui::MsgParamL>{ui::UIMSG_COMMAND, ui::UIMSG_RBUTTONDOWN}));
   }
   EXPECT_FALSE(driver.Tray(*wnd).exists);  // gone with its object
   EXPECT_FALSE(driver.TrayEvent(*wnd, ui::UIMSG_LBUTTONDBLCLK));

@@ -1,4 +1,4 @@
-#include "ui/control.h"
+#include "ui/core/control.h"
 #include "windows/menu_wnd.h"
 #include "windows_fixture.h"
 
@@ -159,6 +159,29 @@ TEST_F(MenuTest, ShowAtUsesTheMonitorUnderTheClick) {
   CMenuWnd* menu = Open(2500, 950);
   const ui::Rect r = menu->GetWindowRect();
   EXPECT_EQ((ui::Point{r.left, r.top}), (ui::Point{2420, 838}));
+}
+
+}  // namespace
+
+namespace {
+
+// The menu's hover band is the list's row image, drawn under the pointer.
+TEST_F(MenuTest, HoveredEntryDrawsTheListsHotImage) {
+  CMenuWnd* menu = Open(300, 200);
+  auto hot_images = [&] {
+    int n = 0;
+    for (const ui::PaintOp& op : drv.Paint(*menu))
+      if (op.kind == ui::PaintOp::Image && op.text == "images/menu_hot.png") ++n;
+    return n;
+  };
+  EXPECT_EQ(hot_images(), 0);
+  ui::Control* row = drv.Find(*menu, "menu_Help");
+  ASSERT_NE(row, nullptr);
+  drv.MouseMove(*menu, row->GetPos().Center());
+  EXPECT_TRUE(drv.RepaintPending(*menu));
+  EXPECT_EQ(hot_images(), 1);
+  menu->Close(1);
+  drv.Pump();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "ui/control.h"
+#include "ui/core/control.h"
 #include "windows/pop_box.h"
 #include "windows_fixture.h"
 

@@ -1,5 +1,5 @@
-#include "ui/control.h"
-#include "ui/skin_package.h"
+#include "ui/core/control.h"
+#include "ui/skin/skin_package.h"
 #include "windows/about_frame.h"
 #include "windows/pop_box.h"
 #include "windows/window_rules.h"
@@ -67,6 +67,24 @@ TEST_F(WindowsTest, DialogHitTestAnswersByRegion) {
   ASSERT_TRUE(dlg.IsZoomed());
   EXPECT_EQ(drv.HitTest(dlg, {1, 50}), ui::UIHT_CLIENT);
   EXPECT_EQ(drv.HitTest(dlg, {50, 10}), ui::UIHT_CAPTION);
+}
+
+// Text fields in the caption band keep their clicks (caret, selection);
+// the caller decides which classes stay "client".
+TEST_F(WindowsTest, DialogHitTestLeavesTextControlsInTheBandClient) {
+  RulesDialog dlg(R"(<Window size="200,100" caption="0,0,0,30">
+  <VerticalLayout><HorizontalLayout height="30">
+    <Label width="50"/><Edit name="e" width="50"/><Text name="t" width="50"/><Control/>
+  </HorizontalLayout></VerticalLayout></Window>)");
+  ASSERT_TRUE(dlg.Create(nullptr, "", ui::UIWS_POPUP, 0, 300, 200, 500, 300));
+  dlg.ShowWindow(true, true);
+  drv.Pump();
+  EXPECT_EQ(drv.HitTest(dlg, {25, 10}), ui::UIHT_CAPTION);
+  EXPECT_EQ(drv.HitTest(dlg, {75, 10}), ui::UIHT_CLIENT);
+  EXPECT_EQ(drv.HitTest(dlg, {125, 10}), ui::UIHT_CLIENT);
+  const std::string_view none[] = {"ButtonUI"};
+  EXPECT_EQ(windows::DialogHitTest(dlg, dlg.pm, dlg.ClientToScreen({75, 10}), none),
+            ui::UIHT_CAPTION);
 }
 
 TEST_F(WindowsTest, DialogFrameMessages) {

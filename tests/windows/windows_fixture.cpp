@@ -4,8 +4,8 @@
 #include "platform/text.h"
 #include "shell/language.h"
 #include "shell/paths.h"
-#include "ui/dialog_builder.h"
-#include "ui/skin_package.h"
+#include "ui/core/dialog_builder.h"
+#include "ui/skin/skin_package.h"
 
 namespace {
 
@@ -25,10 +25,14 @@ const char* const kTexts[][2] = {
 }  // namespace
 
 void WindowsTest::SetUp() {
-  namespace fs = std::filesystem;
   drv.SetWorkArea({0, 0, 1280, 800});
   drv.SetIdleLimit(3000);
-  dir = fs::temp_directory_path() /
+  dir = InstallTestTextsAndSkin();
+}
+
+std::filesystem::path InstallTestTextsAndSkin() {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() /
         ("volan_windows_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   fs::remove_all(dir);
   fs::create_directories(dir / "language");
@@ -43,15 +47,23 @@ void WindowsTest::SetUp() {
     bytes.push_back(static_cast<char>(c & 0xFF));
     bytes.push_back(static_cast<char>(c >> 8));
   }
-  ASSERT_TRUE(platform::WriteFileBytes(LanguageDir() + "eng.lng", bytes));
+  EXPECT_TRUE(platform::WriteFileBytes(LanguageDir() + "eng.lng", bytes));
   LoadLanguage("eng");
-  ASSERT_EQ(GetLangText("restart"), "Restart now");
+  EXPECT_EQ(GetLangText("restart"), "Restart now");
 
   auto skin = std::make_shared<ui::SkinPackage>();
   std::string error;
-  ASSERT_TRUE(skin->Open(platform::PathToUtf8(fs::path(VOLAN_BINARY_DIR) / "skin.dll"), "", &error))
+  EXPECT_TRUE(skin->Open(platform::PathToUtf8(fs::path(VOLAN_BINARY_DIR) / "skin.dll"), "", &error))
       << error;
   ui::SetSkinPackage(skin);
+  return dir;
+}
+
+void RemoveTestTextsAndSkin(const std::filesystem::path& dir) {
+  ui::SetSkinPackage(nullptr);
+  LoadLanguage("none");
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 void WindowsTest::TearDown() {
@@ -60,10 +72,7 @@ void WindowsTest::TearDown() {
     drv.Windows().back()->Destroy();
     drv.Pump();
   }
-  ui::SetSkinPackage(nullptr);
-  LoadLanguage("none");
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  RemoveTestTextsAndSkin(dir);
 }
 
 void RecordingWnd::Notify(ui::NotifyMsg& msg) { seen.push_back({msg.type, msg.sender}); }

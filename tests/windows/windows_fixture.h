@@ -1,16 +1,21 @@
 #pragma once
 // Headless screen, the built skin.dll and an English text table for the
-// shared windows' tests.
+// shared windows' tests; the recording window is shared with the GTK tests.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "ui/headless.h"
-#include "ui/notify.h"
-#include "ui/paint_manager.h"
-#include "ui/window_wnd.h"
+#include "ui/backend/headless/headless.h"
+#include "ui/core/notify.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/window_wnd.h"
+
+// An English text table in a fresh program folder and the built skin.dll as
+// the current skin (any back end); returns the folder.
+std::filesystem::path InstallTestTextsAndSkin();
+void RemoveTestTextsAndSkin(const std::filesystem::path& dir);
 
 class WindowsTest : public ::testing::Test {
  protected:

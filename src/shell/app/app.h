@@ -10,13 +10,16 @@
 // still run while the exit path runs (a sign-in, a refresh, a connect, a
 // probe). So every process-wide object a worker can touch - the HTTP handle
 // table and CA bundle, the endpoint state, the sign-in client, the log and
-// the paths, the language table, the connector registry and its connectors,
-// the UI library's tables - is made once and never destroyed: a
+// the paths, the language table, the connector registry, the UI library's
+// tables - is made once and never destroyed: a
 // function-local `static T& x = *new T;`, or a namespace-scope reference made
 // the same way when nothing uses it before main. Locks too: a std::mutex has
 // a destructor with the Windows toolchain. Only atomics, pointers and numbers
 // need nothing. No static destructor and no ReleaseGlobals step frees such
-// an object; the end of the process takes them. The settings store alone is
+// an object; the end of the process takes them. The connectors are the one
+// thing ReleaseGlobals ends: each one's Destroy stops its child and waits for
+// its own workers first (they are counted), so none of them is left running
+// on a freed connector. The settings store alone is
 // saved by its destructor after main: workers never read it (they get their
 // request made on the UI thread).
 #include <functional>

@@ -3,7 +3,10 @@
 
 #include "routing/ipsec_policy.h"
 #include "shell/app/app.h"
-#include "ui/skin_package.h"
+#include "shell/paths.h"
+#include "ui/core/platform_backend.h"
+#include "ui/skin/skin_package.h"
+#include "vpn/connector_registry.h"
 
 int main() {
   // The windows, UI library and service objects install their seams in
@@ -12,13 +15,27 @@ int main() {
   hooks.repairBindingOrder = RepairBindingOrder;
   hooks.checkIpsecPolicy = InitIpsecPolicy;
   hooks.startUi = []() -> std::string {
-    // A missing skin is not fatal: windows without layouts come up empty.
+    // The windows need this platform's back end; without a display the
+    // program still runs its service side, and the log says why it has no
+    // windows.
+    std::string problem;
     std::string error;
-    if (ui::InstallSkin(&error)) return "";
-    return "加载皮肤失败:" + error;
+    if (auto backend = ui::CreatePlatformBackend(&error)) {
+      ui::SetBackend(std::move(backend));
+    } else {
+      problem = "没有窗口:" + error;
+    }
+    // A missing skin is not fatal: windows without layouts come up empty.
+    error.clear();
+    if (!ui::InstallSkin(ExeDir(), &error)) {
+      if (!problem.empty()) problem += "; ";
+      problem += "加载皮肤失败:" + error;
+    }
+    return problem;
   };
-  // The connectors, the sign-in client and the update checker are not
-  // released: a connect, sign-in or check thread may outlive the loop, so
-  // they live until the process ends.
+  // Each connector's Destroy stops its child and waits for its own workers
+  // before it frees anything, so no connect thread outlives its connector.
+  // The sign-in client and the update checker live until the process ends.
+  hooks.releaseGlobals.push_back(DestroyConnectors);
   return VolanMain();
 }

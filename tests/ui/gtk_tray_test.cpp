@@ -1,0 +1,111 @@
+// The GTK tray: an indicator registered with the desktop's watcher, its
+// menu driven over D-Bus, balloons as notifications. A private session bus
+// with strict stand-ins (tray_standins.py) plays the desktop. Needs an X
+// display (CI starts Xvfb) and dbus-daemon: fails without them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "test_window.h"
+#include "ui/backend/gtk/gtk_backend_linux.h"
+
+namespace {
+
+class GtkTrayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    log_ = ::testing::TempDir() + "volan_tray_" + std::to_string(getpid()) + ".log";
+    std::remove(log_.c_str());
+    // A private bus before anything connects to one.
+    FILE* p = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+    ASSERT_NE(p, nullptr);
+    char addr[512] = {}, pid[64] = {};
+    ASSERT_TRUE(fgets(addr, sizeof addr, p)) << "dbus-daemon did not start";
+    ASSERT_TRUE(fgets(pid, sizeof pid, p));
+    pclose(p);
+    std::string a(addr);
+    a.erase(a.find_last_not_of("\n") + 1);
+    bus_pid_ = std::stoi(pid);
+    setenv("DBUS_SESSION_BUS_ADDRESS", a.c_str(), 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    standin_ = fork();
+    if (standin_ == 0) {
+      execl("/usr/bin/python3", "python3", VOLAN_SOURCE_DIR "/tests/ui/tray_standins.py",
+            log_.c_str(), "About", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(WaitLog("\"ready\"")) << "stand-ins did not start";
+    std::string error;
+    auto backend = ui::GtkBackend::Create(&error);
+    ASSERT_TRUE(backend) << "needs an X display: " << error;
+    ui::SetBackend(std::move(backend));
+  }
+  static void TearDownTestSuite() {
+    if (standin_ > 0) kill(standin_, SIGTERM);
+    if (bus_pid_ > 0) kill(bus_pid_, SIGTERM);
+    std::remove(log_.c_str());
+  }
+  static std::string Log() {
+    std::ifstream in(log_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  static bool WaitLog(const std::string& needle, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (ui::CurrentGtk()) ui::CurrentGtk()->Pump();
+      if (Log().find(needle) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  static inline std::string log_;
+  static inline pid_t standin_ = -1;
+  static inline int bus_pid_ = -1;
+};
+
+TEST_F(GtkTrayTest, IndicatorMenuAndBalloonReachTheDesktop) {
+  ASSERT_TRUE(ui::CurrentGtk());
+  const uint32_t kTrayMsg = ui::UIMSG_USER + 7;
+  uitest::TestWindow wnd(R"(<Window size="100,100"><Control/></Window>)");
+  std::vector<std::pair<ui::MsgParamW, ui::MsgParamL>> got;
+  wnd.onMessage = [&](uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) {
+    if (msg == kTrayMsg) got.emplace_back(w, l);
+    return msg == kTrayMsg;
+  };
+  ASSERT_TRUE(wnd.Create(nullptr, "tray", ui::UIWS_POPUP, 0, 0, 0, 100, 100));
+  auto tray = ui::GetBackend().CreateTrayIcon(wnd, kTrayMsg);
+  ASSERT_TRUE(tray);
+  tray->SetIcon(127);
+  tray->SetToolTip("volan - connected");
+  tray->SetMenu({{14, "Show"}, {13, "About"}, {12, "Exit"}});
+  ASSERT_TRUE(WaitLog("\"event\": \"item\"")) << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find("\"icon\": \"volan-127\""), std::string::npos) << log;
+  EXPECT_NE(log.find("\"title\": \"volan - connected\""), std::string::npos) << log;
+  EXPECT_NE(log.find("\"status\": \"Active\""), std::string::npos) << log;
+  ASSERT_TRUE(WaitLog("\"labels\": [\"Show\", \"About\", \"Exit\"]")) << Log();
+  // The stand-in clicked "About": the choice arrives as a posted message.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (got.empty() && std::chrono::steady_clock::now() < end) {
+    ui::CurrentGtk()->Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, 13u);
+  EXPECT_EQ(got[0].second, static_cast<ui::MsgParamL>(ui::UIMSG_COMMAND));
+
+  tray->ShowBalloon("volan", "Connected to Hong Kong");
+  EXPECT_TRUE(WaitLog("\"summary\": \"volan\", \"body\": \"Connected to Hong Kong\"")) << Log();
+  tray->HideBalloon();
+  EXPECT_TRUE(WaitLog("\"event\": \"close\", \"id\": 1")) << Log();
+  tray.reset();
+  wnd.Destroy();
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// The back ends the window behaviour suite runs on: headless always, and
+// where the build has one, the display back end (GTK under Xvfb on Linux),
+// driven through real input there. Main thread of the tests.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/core/window_wnd.h"
+
+class TestBackend {
+ public:
+  virtual ~TestBackend() = default;
+  // Handles what is due now (a display back end also its pending events).
+  virtual void Pump() = 0;
+  // A left click at the centre of the named control; false when missing.
+  virtual bool Click(ui::WindowWnd& wnd, const char* control) = 0;
+  virtual void PressKey(ui::WindowWnd& wnd, uint32_t vk) = 0;
+  // Runs `task` from inside the loop the test enters next.
+  virtual void Later(std::function<void()> task) = 0;
+  // Lets the timers due within `ms` fire.
+  virtual void Wait(unsigned ms) = 0;
+};
+
+// "headless", then the display back ends of this platform.
+std::vector<std::string> TestBackendNames();
+// Installs the named back end; nullptr when it cannot start (no display).
+std::unique_ptr<TestBackend> MakeTestBackend(const std::string& name, std::string* error);
+// The display half, per platform.
+std::vector<std::string> DisplayBackendNames();
+std::unique_ptr<TestBackend> MakeDisplayBackend(const std::string& name, std::string* error);

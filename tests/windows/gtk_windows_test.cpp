@@ -1,0 +1,333 @@
+// The shared windows on the GTK back end under X11: what reaches the screen,
+// screenshots in the build folder, window classes and the drop-down's grab.
+// Needs an X display (CI starts Xvfb): without one the tests fail.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/controls/label.h"
+#include "ui/core/window_registry.h"
+#include "windows/about_frame.h"
+#include "windows/menu_wnd.h"
+#include "windows/pop_box.h"
+#include "windows_fixture.h"
+#include "x11_probe.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+[[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+  return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+Rgb Hex(uint32_t c) { return {int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)}; }
+
+bool Near(const Rgb& a, const Rgb& b, int tol) {
+  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+bool Near(const Rgb& a, const Rgb& b) { return Near(a, b, 6); }
+bool IsNear(const Rgb& a, const Rgb& b) { return Near(a, b, 6); }
+
+// Pixels of a window, from its drawing or from the screen.
+class Pixels {
+ public:
+  explicit Pixels(cairo_surface_t* s) : s_(s) {}
+  Pixels(Pixels&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+  ~Pixels() {
+    if (s_) cairo_surface_destroy(s_);
+  }
+  bool Valid() const { return s_ != nullptr; }
+  int Width() const { return cairo_image_surface_get_width(s_); }
+  int Height() const { return cairo_image_surface_get_height(s_); }
+  Rgb At(int x, int y) const {
+    cairo_surface_flush(s_);
+    const unsigned char* d = cairo_image_surface_get_data(s_);
+    const uint32_t p =
+        *reinterpret_cast<const uint32_t*>(d + y * cairo_image_surface_get_stride(s_) + x * 4);
+    return Hex(p);
+  }
+  // Pixels in `r` far from `bg` (text, an icon).
+  int CountUnlike(const ui::Rect& r, const Rgb& bg) const {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (!Near(At(x, y), bg, 40)) ++n;
+    return n;
+  }
+  void Save(const std::string& name) const {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(VOLAN_BINARY_DIR) / "screenshots";
+    fs::create_directories(dir);
+    cairo_surface_write_to_png(s_, (dir / (name + ".png")).c_str());
+  }
+
+ private:
+  cairo_surface_t* s_;
+};
+
+class GtkWindowsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (ui::CurrentGtk()) return;
+    std::string error;
+    auto backend = ui::GtkBackend::Create(&error);
+    ASSERT_TRUE(backend) << "these tests need an X display: " << error;
+    ui::SetBackend(std::move(backend));
+  }
+  void SetUp() override {
+    ASSERT_TRUE(ui::CurrentGtk()) << "no display";
+    dir = InstallTestTextsAndSkin();
+  }
+  void TearDown() override {
+    for (int i = 0; i < 20 && !ui::LiveWindows().empty(); ++i) {
+      ui::LiveWindows().back()->Destroy();
+      Pump(20);
+    }
+    RemoveTestTextsAndSkin(dir);
+  }
+
+  static ui::GtkBackend& Gtk() { return *ui::CurrentGtk(); }
+  static void Pump(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+      Gtk().Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < end);
+  }
+  static bool WaitFor(const std::function<bool()>& ok, int ms = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      Gtk().Pump();
+      if (ok()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ok();
+  }
+  static GtkWidget* WidgetOf(ui::WindowWnd& wnd) {
+    ui::GtkHost* h = Gtk().HostOf(wnd);
+    return h ? h->Widget() : nullptr;
+  }
+  // The window as the library draws it now (always right, whatever covers it).
+  static Pixels Drawn(ui::WindowWnd& wnd) {
+    const ui::Rect r = wnd.GetClientRect();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.Width(), r.Height());
+    cairo_t* cr = cairo_create(s);
+    gtk_widget_draw(WidgetOf(wnd), cr);
+    cairo_destroy(cr);
+    return Pixels(s);
+  }
+  // What the X server shows: stale when a change was never repainted.
+  static Pixels OnScreen(ui::WindowWnd& wnd) {
+    GdkWindow* gw = gtk_widget_get_window(WidgetOf(wnd));
+    const ui::Rect r = wnd.GetClientRect();
+    GdkPixbuf* pb = gw ? gdk_pixbuf_get_from_window(gw, 0, 0, r.Width(), r.Height()) : nullptr;
+    if (!pb) return Pixels(nullptr);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.Width(), r.Height());
+    cairo_t* cr = cairo_create(s);
+    gdk_cairo_set_source_pixbuf(cr, pb, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    g_object_unref(pb);
+    return Pixels(s);
+  }
+  static bool ScreenShows(ui::WindowWnd& wnd, ui::Point p, Rgb want) {
+    return WaitFor([&] {
+      Pixels px = OnScreen(wnd);
+      return px.Valid() && p.x < px.Width() && p.y < px.Height() && Near(px.At(p.x, p.y), want);
+    });
+  }
+  static std::string WmClass(ui::WindowWnd& wnd) {
+    return WmClassOf(gtk_widget_get_window(WidgetOf(wnd)));
+  }
+  static int Xdotool(const std::string& args) {
+    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str());
+  }
+  static ui::Rect ScreenRectOf(ui::WindowWnd& wnd, const char* control) {
+    ui::Control* c = wnd.GetPaintManager()->FindControl(control);
+    const ui::Rect r = c ? c->GetPos() : ui::Rect{};
+    const ui::Point tl = wnd.ClientToScreen({r.left, r.top});
+    return {tl.x, tl.y, tl.x + r.Width(), tl.y + r.Height()};
+  }
+
+  std::filesystem::path dir;
+};
+
+const Rgb kTitleBand = Hex(0x3A86F0);
+const Rgb kWhite = Hex(0xFFFFFF);
+const Rgb kBorder = Hex(0x2F6FD0);
+const Rgb kBtnHot = Hex(0x5A9BF5);
+const Rgb kMenuHot = Hex(0xE8F1FE);
+
+TEST_F(GtkWindowsTest, MessageBoxReachesTheScreenAndRepaintsChanges) {
+  auto* box = new CPopBox("okcancel", "Connection lost");
+  ASSERT_TRUE(box->ShowBox(nullptr));
+  ASSERT_TRUE(ScreenShows(*box, {5, 18}, kTitleBand)) << "title band never painted";
+  EXPECT_EQ(WmClass(*box), "PopBox/PopBox");
+  Pixels drawn = Drawn(*box);
+  drawn.Save("popbox_okcancel");
+  ui::Control* ok = box->GetPaintManager()->FindControl("ok");
+  ui::Control* text = box->GetPaintManager()->FindControl("text");
+  ASSERT_TRUE(ok && text);
+  const ui::Rect okr = ok->GetPos();
+  // Probes: background, frame, button image, texts present.
+  EXPECT_PRED2(IsNear, drawn.At(5, 18), kTitleBand);
+  EXPECT_PRED2(IsNear, drawn.At(5, 100), kWhite);
+  EXPECT_PRED2(IsNear, drawn.At(0, 100), kBorder);
+  EXPECT_PRED2(IsNear, drawn.At(okr.left + 5, okr.top + 5), kTitleBand) << "ok button image";
+  EXPECT_GT(drawn.CountUnlike(okr.Deflate({8, 6, 8, 6}), kTitleBand), 10) << "ok label";
+  EXPECT_GT(drawn.CountUnlike(text->GetPos(), kWhite), 20) << "message text";
+  EXPECT_GT(drawn.CountUnlike({14, 4, 120, 32}, kTitleBand), 10) << "title text";
+
+  // The screen matches the drawing.
+  Pixels screen = OnScreen(*box);
+  ASSERT_TRUE(screen.Valid());
+  EXPECT_PRED2(IsNear, screen.At(okr.left + 5, okr.top + 5), kTitleBand);
+
+  // A changed text reaches the screen only through a repaint.
+  const int before = screen.CountUnlike(text->GetPos(), kWhite);
+  text->SetText("");
+  EXPECT_TRUE(WaitFor([&] { return OnScreen(*box).CountUnlike(text->GetPos(), kWhite) == 0; }))
+      << "had " << before << " text pixels";
+  // Hot state: the pointer over the button swaps its image on screen.
+  const ui::Rect oks = ScreenRectOf(*box, "ok");
+  ASSERT_EQ(Xdotool("mousemove " + std::to_string(oks.left + 40) + " " + std::to_string(oks.top + 14)), 0);
+  EXPECT_TRUE(ScreenShows(*box, {okr.left + 5, okr.top + 5}, kBtnHot)) << "hot image";
+  Drawn(*box).Save("popbox_okcancel_hot");
+  // A real click on OK closes the box.
+  ASSERT_EQ(Xdotool("click 1"), 0);
+  EXPECT_TRUE(WaitFor([&] { return ui::LiveWindows().empty(); }));
+  Xdotool("mousemove 1270 1010");
+}
+
+TEST_F(GtkWindowsTest, AboutDialogRunsModally) {
+  int result = 0;
+  bool seen = false;
+  // Look at the dialog from inside its modal loop, then close it.
+  guint source = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        auto* flag = static_cast<bool*>(data);
+        for (ui::WindowWnd* w : ui::LiveWindows()) {
+          if (w->GetWindowClassName() != "AboutFrame") continue;
+          GdkWindow* gw = gtk_widget_get_window(WidgetOf(*w));
+          if (!gw || !gdk_window_is_viewable(gw)) return G_SOURCE_CONTINUE;
+          Pixels drawn = Drawn(*w);
+          drawn.Save("about");
+          ui::Control* logo = w->GetPaintManager()->FindControl("logo");
+          const ui::Rect lr = logo->GetPos();
+          // Logo drawn, title band, texts.
+          EXPECT_PRED2(IsNear, drawn.At(lr.left + 32, lr.top + 8), kTitleBand);
+          EXPECT_PRED2(IsNear, drawn.At(5, 18), kTitleBand);
+          EXPECT_GT(drawn.CountUnlike(w->GetPaintManager()->FindControl("des1")->GetPos(), kWhite), 10);
+          EXPECT_EQ(WmClass(*w), "AboutFrame/AboutFrame");
+          *flag = true;
+          w->Close(1);
+          return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      &seen);
+  result = CAboutFrame::Run(nullptr);
+  if (!seen) g_source_remove(source);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(result, 1);
+}
+
+// A modal box run by a worker thread: GTK works on the main thread only, so
+// the worker's calls run there and the worker paints into an image.
+TEST_F(GtkWindowsTest, WorkerThreadRunsAModalBox) {
+  std::atomic<int> result{0};
+  std::atomic<bool> done{false};
+  std::atomic<CPopBox*> shown{nullptr};
+  std::thread worker([&] {
+    auto* box = new CPopBox("okcancel", "From a worker");
+    if (box->ShowBox(nullptr)) {
+      shown = box;
+      result = box->ShowModal();
+    } else {
+      delete box;
+      result = -1;
+    }
+    done = true;
+    g_main_context_wakeup(nullptr);  // the main loop re-checks `done`
+  });
+  bool checked = false;
+  guint source = 0;
+  struct Ctx {
+    std::atomic<CPopBox*>* shown;
+    bool* checked;
+  } ctx{&shown, &checked};
+  source = g_timeout_add(50, [](gpointer data) -> gboolean {
+    auto* c = static_cast<Ctx*>(data);
+    CPopBox* box = c->shown->load();
+    if (!box) return G_SOURCE_CONTINUE;
+    GdkWindow* gw = gtk_widget_get_window(WidgetOf(*box));
+    if (!gw || !gdk_window_is_viewable(gw)) return G_SOURCE_CONTINUE;
+    Pixels drawn = Drawn(*box);
+    drawn.Save("popbox_worker");
+    EXPECT_PRED2(IsNear, drawn.At(5, 18), kTitleBand);
+    EXPECT_PRED2(IsNear, drawn.At(5, 100), kWhite);
+    EXPECT_EQ(WmClass(*box), "PopBox/PopBox");
+    const ui::Rect ok = ScreenRectOf(*box, "ok");
+    EXPECT_EQ(Xdotool("mousemove " + std::to_string(ok.left + 40) + " " +
+                      std::to_string(ok.top + 14) + " click 1"),
+              0);
+    *c->checked = true;
+    return G_SOURCE_REMOVE;
+  }, &ctx);
+  Gtk().RunLoop([&] { return done.load(); });
+  worker.join();
+  if (!checked) g_source_remove(source);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(result, 1) << "the click on OK reached the worker's box";
+  Xdotool("mousemove 1270 1010");
+}
+
+constexpr const char* kOwner = R"(<Window size="600,400">
+  <VerticalLayout bkcolor="#FFF0F0F0"><HorizontalLayout height="30"><Button name="menubtn" width="40"/></HorizontalLayout></VerticalLayout>
+</Window>)";
+
+TEST_F(GtkWindowsTest, MenuHighlightsUnderThePointerAndClosesOnAClickOutside) {
+  Xdotool("mousemove 1270 1010");
+  RecordingWnd owner(kOwner);
+  ASSERT_TRUE(owner.Create(nullptr, "volan", ui::UIWS_OVERLAPPEDWINDOW, 0, 0, 0, 600, 400));
+  owner.ShowWindow(true, true);
+  ASSERT_TRUE(ScreenShows(owner, {300, 200}, Hex(0xF0F0F0)));
+  auto* menu = new CMenuWnd();
+  menu->AttachToOwner(owner.pm.FindControl("menubtn"));
+  menu->ShowAt(100, 40);
+  ASSERT_TRUE(ScreenShows(*menu, {70, 3}, kWhite)) << "menu never painted";
+  EXPECT_EQ(WmClass(*menu), "MenuWnd/MenuWnd");
+  Drawn(*menu).Save("menu");
+  // Hover the third entry: its band shows the hot image.
+  const ui::Rect help = ScreenRectOf(*menu, "menu_Help");
+  const ui::Rect helpc = menu->GetPaintManager()->FindControl("menu_Help")->GetPos();
+  ASSERT_EQ(Xdotool("mousemove " + std::to_string(help.left + 100) + " " +
+                    std::to_string(help.top + 15)),
+            0);
+  EXPECT_TRUE(ScreenShows(*menu, {helpc.left + 4, helpc.top + 4}, kMenuHot)) << "hover band";
+  Drawn(*menu).Save("menu_hot");
+  EXPECT_TRUE(menu->IsVisible()) << "moving onto the menu must not close it";
+  // A click far outside: the grab delivers it to the menu, which closes.
+  ASSERT_EQ(Xdotool("mousemove 900 700 click 1"), 0);
+  EXPECT_TRUE(WaitFor([&] {
+    for (ui::WindowWnd* w : ui::LiveWindows())
+      if (w->GetWindowClassName() == "MenuWnd") return false;
+    return true;
+  })) << "menu still open";
+  EXPECT_TRUE(owner.IsWindow());
+  owner.Destroy();
+}
+
+}  // namespace
