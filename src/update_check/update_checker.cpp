@@ -136,7 +136,8 @@ bool UpdateChecker::ReadVersionFiles() {
     if (!FetchVersionFile(versionUrlList, NewVersionFile())) return false;
 
     std::vector<std::string> urls = platform::IniReadSection(NewVersionFile(), "URL");
-    if (!urls.empty()) platform::IniWriteSection(VersionFile(), "URL", urls);
+    // Not fatal: the old addresses stay and the next check copies them again.
+    if (!urls.empty()) (void)platform::IniWriteSection(VersionFile(), "URL", urls);
     if (!LoadUrlInto(NewVersionFile(), "downloadURL", kAbsent, kUrlBufferChars, downloadUrl)) {
       return false;
     }

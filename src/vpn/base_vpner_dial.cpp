@@ -63,7 +63,7 @@ bool BaseVpner::ConfigPhonebook(std::string* entry) {
     return false;
   }
   if (Settings().UseDns() == "true")
-    platform::IniWriteString(phonebook, *entry, "IpDnsAddress", "127.0.0.1");
+    (void)platform::IniWriteString(phonebook, *entry, "IpDnsAddress", "127.0.0.1");
   std::string number = serverAddress;
   if (DialsByHostName(vpnType)) {
     number = ServiceHostName();

@@ -135,7 +135,7 @@ class RealHost : public OpenVpnHost {
     // and fight the new one. Windows: asked through its event first, so it
     // leaves cleanly; ended after the grace time either way.
     if (platform::PathExists(running->recordFile)) {
-      platform::SignalNamedEvent(platform::kOpenVpnExitEvent);
+      (void)platform::SignalNamedEvent(platform::kOpenVpnExitEvent);  // the kill below follows anyway
       platform::EndRecordedChild(running->recordFile, static_cast<int>(kStopGrace.count() * 1000));
     }
     std::optional<platform::Pipe> output = platform::MakePipe(platform::PipeUse::ChildOutput);

@@ -46,7 +46,7 @@ TEST(ExitPath, WorkerStillRunningWhileTheProgramEnds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TestProgramDir dir;
   std::filesystem::create_directories(platform::U8Path(LanguageDir()));
-  platform::IniWriteString(LanguageDir() + "eng.lng", "String", "str_loging", "Signing in...");
+  ASSERT_TRUE(platform::IniWriteString(LanguageDir() + "eng.lng", "String", "str_loging", "Signing in..."));
   const std::string port = std::to_string(ClosedPort());
   EXPECT_EXIT(
       {

@@ -132,7 +132,7 @@ TEST_F(LinuxHostTest, AStaleChildOfACrashedRunIsEndedButARecycledIdIsNot) {
   vpner_->Connect();
   ASSERT_TRUE(log_.WaitFor({3, 4, "str_connect_ok"}, seconds(20)));
   EXPECT_FALSE(other.Wait(300).has_value()) << "a process with a recycled id was ended";
-  other.Kill();
+  (void)other.Kill();
   other.Wait(5000);
 }
 

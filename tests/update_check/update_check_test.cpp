@@ -32,8 +32,8 @@ struct Install {
                       "\r\nloginURL=" + EncodeUrlValue(Service() + "/old_login.php") +
                       "\r\n[FILES]\r\n";
     for (const auto& f : listed) ini += f + "\r\n";
-    platform::WriteFileBytes(checker.VersionFile(), ini);
-    for (const auto& f : present) platform::WriteFileBytes(Path(f), "old " + f);
+    EXPECT_TRUE(platform::WriteFileBytes(checker.VersionFile(), ini));
+    for (const auto& f : present) EXPECT_TRUE(platform::WriteFileBytes(Path(f), "old " + f));
   }
   // A name of the version file as a path in the program folder.
   std::string Path(std::string name) const {
@@ -159,8 +159,8 @@ TEST(UpdateCheck, AnUpdaterThatCannotBeReplacedKeepsTheOldVersionFile) {
 
 TEST(UpdateCheck, AnUpdaterThatDoesNotMatchItsDigestIsNotInstalled) {
   Install in("current", {}, {"update.exe"});
-  platform::WriteFileBytes(in.checker.NewVersionFile(),
-                           "[SHA256]\r\nupdate.exe=" + std::string(64, '0') + "\r\n");
+  EXPECT_TRUE(platform::WriteFileBytes(in.checker.NewVersionFile(),
+                           "[SHA256]\r\nupdate.exe=" + std::string(64, '0') + "\r\n"));
   in.checker.downloadUrl = Service() + "/_update/files/";
   EXPECT_FALSE(in.checker.UpdateUpdater());
   EXPECT_EQ(in.checker.downloadUrl, Service() + "/_update/files/update.exe");  // one "/"

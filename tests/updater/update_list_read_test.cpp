@@ -41,12 +41,12 @@ TEST(WorkList, SectionIsReadWholeAndJoined) {
   TempDir dir;
   const std::string ini = dir.File("update.ini");
   EXPECT_EQ(getProfileSection("FILES", ini), "");  // no file
-  platform::WriteFileBytes(ini, "[URL]\r\ndownloadURL=x\r\n[FILES]\r\na\\b.dll=1\r\n;note\r\nc=2\r\n");
+  EXPECT_TRUE(platform::WriteFileBytes(ini, "[URL]\r\ndownloadURL=x\r\n[FILES]\r\na\\b.dll=1\r\n;note\r\nc=2\r\n"));
   EXPECT_EQ(getProfileSection("FILES", ini), "a\\b.dll=1,c=2");
   EXPECT_EQ(getProfileSection("NONE", ini), "");
   std::string many = "[FILES]\r\n";
   for (int i = 0; i < 3000; ++i) many += "f" + std::to_string(i) + ".dll=1\r\n";
-  platform::WriteFileBytes(ini, many);
+  EXPECT_TRUE(platform::WriteFileBytes(ini, many));
   auto pairs = ProfileSectionToArray(getProfileSection("FILES", ini));
   ASSERT_TRUE(pairs);
   EXPECT_EQ(pairs->size(), 3000u);

@@ -98,18 +98,18 @@ struct UpdaterRun {
                       EncodeUrlValue(Service() + "/_update/" + scenario + "/version.ini") +
                       "\r\nloginURL=" + EncodeUrlValue(Service() + "/login.php") + "\r\n[FILES]\r\n";
     for (const auto& f : listed) ini += f + "\r\n";
-    platform::WriteFileBytes(form.VersionIni(), ini);
-    for (const auto& f : present) platform::WriteFileBytes(Path(f), "old " + f);
+    EXPECT_TRUE(platform::WriteFileBytes(form.VersionIni(), ini));
+    for (const auto& f : present) EXPECT_TRUE(platform::WriteFileBytes(Path(f), "old " + f));
     UpdateChecker checker(dir.Path(), dir.Path() + "config" + platform::DirSeparator());
     checker.RunUpdateCheck();
     ASSERT_EQ(checker.state.load(), UPDATE_NEEDED);
   }
   void WorkList(const std::string& files, const std::string& extra = "") {
-    platform::WriteFileBytes(form.UpdateIni(), "[URL]\r\ndownloadURL=" +
+    EXPECT_TRUE(platform::WriteFileBytes(form.UpdateIni(), "[URL]\r\ndownloadURL=" +
                                                    EncodeUrlValue(Service() + "/_update/files") +
-                                                   "\r\n[FILES]\r\n" + files + extra);
-    platform::WriteFileBytes(form.NewVersionIni(), "[FILES]\r\n");
-    platform::WriteFileBytes(form.VersionIni(), "[FILES]\r\nold=1\r\n");
+                                                   "\r\n[FILES]\r\n" + files + extra));
+    EXPECT_TRUE(platform::WriteFileBytes(form.NewVersionIni(), "[FILES]\r\n"));
+    EXPECT_TRUE(platform::WriteFileBytes(form.VersionIni(), "[FILES]\r\nold=1\r\n"));
   }
   std::string Path(std::string name) const {
     for (char& c : name) {
@@ -259,16 +259,16 @@ TEST(UpdateRun, WorkListShapes) {
   {
     UpdaterRun r;  // a long base URL (over 127 characters) is read whole
     const std::string base = Service() + "/" + std::string(150, 'd');
-    platform::WriteFileBytes(r.form.UpdateIni(), "[URL]\r\ndownloadURL=" + EncodeUrlValue(base) +
-                                                     "\r\n[FILES]\r\nbare\r\n");
+    EXPECT_TRUE(platform::WriteFileBytes(r.form.UpdateIni(), "[URL]\r\ndownloadURL=" + EncodeUrlValue(base) +
+                                                     "\r\n[FILES]\r\nbare\r\n"));
     ASSERT_TRUE(r.form.Load());
     EXPECT_EQ(r.form.downloadBase, base);
   }
   {
     UpdaterRun r;  // a base the platform cannot fetch from: the start-failure text
-    platform::WriteFileBytes(r.form.UpdateIni(), "[URL]\r\ndownloadURL=" +
+    EXPECT_TRUE(platform::WriteFileBytes(r.form.UpdateIni(), "[URL]\r\ndownloadURL=" +
                                                      EncodeUrlValue("ftp://127.0.0.1/files") +
-                                                     "\r\n[FILES]\r\nnew.dll=1\r\n");
+                                                     "\r\n[FILES]\r\nnew.dll=1\r\n"));
     ASSERT_TRUE(r.form.Load());
     ASSERT_EQ(r.view.messages.size(), 1u);
     EXPECT_EQ(r.view.messages[0].rfind("错误|12006开始下载数据失败！\r\n\r\n错误：", 0), 0u)
