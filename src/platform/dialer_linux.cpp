@@ -61,7 +61,7 @@ Protocol ProtocolOf(const std::string& strategy) {
   }
 }
 
-const std::map<std::uint32_t, const char*> kErrorTexts = {
+const std::map<std::uint32_t, const char*>& kErrorTexts = *new std::map<std::uint32_t, const char*>{
     {linux_tools::PPP_ERR_NO_KERNEL_PPP,
      "This system has no PPP support (/dev/ppp is missing): PPTP, L2TP and SSTP cannot be dialled."},
     {linux_tools::PPP_ERR_NO_CLIENT,

@@ -18,9 +18,10 @@ namespace platform::linux_tools {
 
 namespace {
 
-const std::vector<std::string> kCharon = {"/usr/lib/ipsec/charon", "/usr/libexec/ipsec/charon",
-                                          "/usr/lib/strongswan/charon"};
-const std::vector<std::string> kSwanctl = {"/usr/sbin/swanctl", "/usr/bin/swanctl"};
+const std::vector<std::string>& kCharon = *new std::vector<std::string>{
+    "/usr/lib/ipsec/charon", "/usr/libexec/ipsec/charon", "/usr/lib/strongswan/charon"};
+const std::vector<std::string>& kSwanctl =
+    *new std::vector<std::string>{"/usr/sbin/swanctl", "/usr/bin/swanctl"};
 // How long the daemon may take to open its control socket.
 constexpr int kStartWaitMs = 5000;
 constexpr int kCtlTimeoutMs = 10000;

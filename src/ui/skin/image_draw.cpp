@@ -17,8 +17,8 @@ struct MaskedEntry {
 
 // The image with pixels of the mask colour made transparent, made once.
 std::shared_ptr<const Image> Masked(const std::shared_ptr<const Image>& img, Color mask) {
-  static std::mutex lock;
-  static std::map<std::pair<const Image*, Color>, MaskedEntry> cache;
+  static std::mutex& lock = *new std::mutex;
+  static auto& cache = *new std::map<std::pair<const Image*, Color>, MaskedEntry>;
   const auto key = std::make_pair(img.get(), mask);
   {
     std::lock_guard<std::mutex> hold(lock);
