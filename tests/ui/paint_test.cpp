@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../skin/zip_builder.h"
+#include "skin/zip_builder.h"
 #include "test_window.h"
 #include "ui/controls/button.h"
 #include "ui/core/container.h"
