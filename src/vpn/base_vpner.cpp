@@ -84,27 +84,31 @@ void BaseVpner::HangUp() {
   dialer_->Pause(kHangUpSettleMs);
 }
 
+bool BaseVpner::Publish(platform::DialEvent** slot, platform::DialEvent* event) {
+  std::lock_guard<std::mutex> hold(eventsLock_);
+  if (closing_) return false;
+  *slot = event;
+  return true;
+}
+
+void BaseVpner::Withdraw(platform::DialEvent** slot, platform::DialEvent* event) {
+  std::lock_guard<std::mutex> hold(eventsLock_);
+  if (*slot == event) *slot = nullptr;
+}
+
 int BaseVpner::WatchDisconnectThread() {
   BaseVpner* self = s_pInstance;
   if (!self) return 0;
   const std::uintptr_t connection = self->rasConnection;
   if (!connection) return 0;
-  platform::DialEvent* drop = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(self->eventsLock_);
-    if (self->closing_) return 0;
-    if (!self->dropEvent) self->dropEvent = self->dialer_->NewEvent();
-    drop = self->dropEvent.get();
-  }
+  const std::unique_ptr<platform::DialEvent> drop = self->dialer_->NewEvent();
   if (!drop) return 0;
-  if (!self->dialer_->NotifyOnEnd(connection, drop)) return 0;
-  drop->Wait(-1);
-  if (self->closing_) return 0;
+  if (!self->Publish(&self->dropEvent, drop.get())) return 0;
+  const bool watched = self->dialer_->NotifyOnEnd(connection, drop.get());
+  if (watched) drop->Wait(-1);
+  self->Withdraw(&self->dropEvent, drop.get());
+  if (!watched || self->closing_) return 0;
   if (self->autoReconnect) self->HangUp();  // nobody asked; the handle is released here
-  {
-    std::lock_guard<std::mutex> hold(self->eventsLock_);
-    self->dropEvent.reset();
-  }
   if (self->routeType == 0) {
     self->DeleteRoute();
     WriteLog("已经执行了DeleteRoute");

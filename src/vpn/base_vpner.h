@@ -83,11 +83,20 @@ class BaseVpner : public Connector {
   void DialFailed(const std::string& text);
   void OnDialConnected();
 
-  // Guards the two event pointers: the connect thread and the watcher make
-  // and drop them, the dial routine and Destroy signal them.
+  // Publishes `event` (owned by the calling worker) in *slot; false when
+  // the connector is closing, and then nothing is published.
+  bool Publish(platform::DialEvent** slot, platform::DialEvent* event);
+  // Clears *slot if it still holds `event`: a later attempt's (or watcher's)
+  // event stays.
+  void Withdraw(platform::DialEvent** slot, platform::DialEvent* event);
+
+  // Guards the two published events. Each attempt and each watcher owns its
+  // own event for its whole run and withdraws it before freeing it: the tail
+  // of one attempt may overlap the next, and must neither take nor free the
+  // next one's event. The dial routine and Destroy signal what is published.
   std::mutex eventsLock_;
-  std::unique_ptr<platform::DialEvent> dialDoneEvent;
-  std::unique_ptr<platform::DialEvent> dropEvent;
+  platform::DialEvent* dialDoneEvent = nullptr;
+  platform::DialEvent* dropEvent = nullptr;
   std::atomic<bool> closing_{false};
   // Last, so it goes first: its own threads may still report while it ends,
   // and they must find the rest of the connector intact.
