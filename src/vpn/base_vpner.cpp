@@ -1,5 +1,7 @@
 #include "vpn/base_vpner.h"
 
+#include <algorithm>
+
 #include "platform/fs.h"
 #include "routing/hosts_entry.h"
 #include "routing/route_table.h"
@@ -38,8 +40,7 @@ void BaseVpner::StopForShutdown() {
   // yet sees it before it would wait.
   std::lock_guard<std::mutex> hold(eventsLock_);
   closing_ = true;
-  if (dialDoneEvent) dialDoneEvent->Set();
-  if (dropEvent) dropEvent->Set();
+  for (platform::DialEvent* e : waiting_) e->Set();
 }
 
 void BaseVpner::Connect() {
@@ -87,13 +88,16 @@ void BaseVpner::HangUp() {
 bool BaseVpner::Publish(platform::DialEvent** slot, platform::DialEvent* event) {
   std::lock_guard<std::mutex> hold(eventsLock_);
   if (closing_) return false;
-  *slot = event;
+  if (slot) *slot = event;
+  if (event) waiting_.push_back(event);
   return true;
 }
 
 void BaseVpner::Withdraw(platform::DialEvent** slot, platform::DialEvent* event) {
   std::lock_guard<std::mutex> hold(eventsLock_);
-  if (*slot == event) *slot = nullptr;
+  if (slot && *slot == event) *slot = nullptr;
+  auto it = std::find(waiting_.begin(), waiting_.end(), event);
+  if (it != waiting_.end()) waiting_.erase(it);
 }
 
 int BaseVpner::WatchDisconnectThread() {
@@ -103,10 +107,10 @@ int BaseVpner::WatchDisconnectThread() {
   if (!connection) return 0;
   const std::unique_ptr<platform::DialEvent> drop = self->dialer_->NewEvent();
   if (!drop) return 0;
-  if (!self->Publish(&self->dropEvent, drop.get())) return 0;
+  if (!self->Publish(nullptr, drop.get())) return 0;
   const bool watched = self->dialer_->NotifyOnEnd(connection, drop.get());
   if (watched) drop->Wait(-1);
-  self->Withdraw(&self->dropEvent, drop.get());
+  self->Withdraw(nullptr, drop.get());
   if (!watched || self->closing_) return 0;
   if (self->autoReconnect) self->HangUp();  // nobody asked; the handle is released here
   if (self->routeType == 0) {

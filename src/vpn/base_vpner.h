@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/dialer.h"
 #include "vpn/connector.h"
@@ -83,20 +84,22 @@ class BaseVpner : public Connector {
   void DialFailed(const std::string& text);
   void OnDialConnected();
 
-  // Publishes `event` (owned by the calling worker) in *slot; false when
-  // the connector is closing, and then nothing is published.
+  // Registers `event` (owned by the calling worker, which waits on it) so
+  // Destroy can wake it, and publishes it in *slot unless slot is null; false
+  // when the connector is closing, and then nothing is registered.
   bool Publish(platform::DialEvent** slot, platform::DialEvent* event);
-  // Clears *slot if it still holds `event`: a later attempt's (or watcher's)
-  // event stays.
+  // Unregisters `event` and clears *slot if it still holds it: a later
+  // attempt's event stays.
   void Withdraw(platform::DialEvent** slot, platform::DialEvent* event);
 
-  // Guards the two published events. Each attempt and each watcher owns its
-  // own event for its whole run and withdraws it before freeing it: the tail
-  // of one attempt may overlap the next, and must neither take nor free the
-  // next one's event. The dial routine and Destroy signal what is published.
+  // Guards the events below. Each attempt and each watcher owns its own
+  // event for its whole run and withdraws it before freeing it: the tail of
+  // one attempt may overlap the next, and must neither take nor free the
+  // next one's event. The dial routine signals the current attempt's; Destroy
+  // signals all.
   std::mutex eventsLock_;
   platform::DialEvent* dialDoneEvent = nullptr;
-  platform::DialEvent* dropEvent = nullptr;
+  std::vector<platform::DialEvent*> waiting_;
   std::atomic<bool> closing_{false};
   // Last, so it goes first: its own threads may still report while it ends,
   // and they must find the rest of the connector intact.
