@@ -10,10 +10,11 @@
 //
 // Threads: Connect/Disconnect on the UI thread. ConnectThread (DoConnect),
 // DisconnectThread and WatchDisconnectThread on their own detached threads,
-// RasDialCallback on the dialer's thread. The connector owns its Dialer and
-// both events; Destroy wakes every waiting worker (StopForShutdown) and frees
-// them only after all its workers have returned; the Dialer goes first and
-// ends its own threads.
+// RasDialCallback on the dialer's thread. The connector owns its Dialer; each
+// attempt and each watcher owns the event it waits on and withdraws it before
+// returning. Destroy wakes every waiting worker (StopForShutdown) and frees
+// the connector only after all its workers have returned; the Dialer goes
+// first and ends its own threads.
 #include <atomic>
 #include <cstdint>
 #include <memory>
