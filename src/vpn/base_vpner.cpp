@@ -1,5 +1,7 @@
 #include "vpn/base_vpner.h"
 
+#include <algorithm>
+
 #include "platform/fs.h"
 #include "routing/hosts_entry.h"
 #include "routing/route_table.h"
@@ -38,8 +40,7 @@ void BaseVpner::StopForShutdown() {
   // yet sees it before it would wait.
   std::lock_guard<std::mutex> hold(eventsLock_);
   closing_ = true;
-  if (dialDoneEvent) dialDoneEvent->Set();
-  if (dropEvent) dropEvent->Set();
+  for (platform::DialEvent* e : waiting_) e->Set();
 }
 
 void BaseVpner::Connect() {
@@ -84,27 +85,34 @@ void BaseVpner::HangUp() {
   dialer_->Pause(kHangUpSettleMs);
 }
 
+bool BaseVpner::Publish(platform::DialEvent** slot, platform::DialEvent* event) {
+  std::lock_guard<std::mutex> hold(eventsLock_);
+  if (closing_) return false;
+  if (slot) *slot = event;
+  if (event) waiting_.push_back(event);
+  return true;
+}
+
+void BaseVpner::Withdraw(platform::DialEvent** slot, platform::DialEvent* event) {
+  std::lock_guard<std::mutex> hold(eventsLock_);
+  if (slot && *slot == event) *slot = nullptr;
+  auto it = std::find(waiting_.begin(), waiting_.end(), event);
+  if (it != waiting_.end()) waiting_.erase(it);
+}
+
 int BaseVpner::WatchDisconnectThread() {
   BaseVpner* self = s_pInstance;
   if (!self) return 0;
   const std::uintptr_t connection = self->rasConnection;
   if (!connection) return 0;
-  platform::DialEvent* drop = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(self->eventsLock_);
-    if (self->closing_) return 0;
-    if (!self->dropEvent) self->dropEvent = self->dialer_->NewEvent();
-    drop = self->dropEvent.get();
-  }
+  const std::unique_ptr<platform::DialEvent> drop = self->dialer_->NewEvent();
   if (!drop) return 0;
-  if (!self->dialer_->NotifyOnEnd(connection, drop)) return 0;
-  drop->Wait(-1);
-  if (self->closing_) return 0;
+  if (!self->Publish(nullptr, drop.get())) return 0;
+  const bool watched = self->dialer_->NotifyOnEnd(connection, drop.get());
+  if (watched) drop->Wait(-1);
+  self->Withdraw(nullptr, drop.get());
+  if (!watched || self->closing_) return 0;
   if (self->autoReconnect) self->HangUp();  // nobody asked; the handle is released here
-  {
-    std::lock_guard<std::mutex> hold(self->eventsLock_);
-    self->dropEvent.reset();
-  }
   if (self->routeType == 0) {
     self->DeleteRoute();
     WriteLog("已经执行了DeleteRoute");

@@ -10,15 +10,17 @@
 //
 // Threads: Connect/Disconnect on the UI thread. ConnectThread (DoConnect),
 // DisconnectThread and WatchDisconnectThread on their own detached threads,
-// RasDialCallback on the dialer's thread. The connector owns its Dialer and
-// both events; Destroy wakes every waiting worker (StopForShutdown) and frees
-// them only after all its workers have returned; the Dialer goes first and
-// ends its own threads.
+// RasDialCallback on the dialer's thread. The connector owns its Dialer; each
+// attempt and each watcher owns the event it waits on and withdraws it before
+// returning. Destroy wakes every waiting worker (StopForShutdown) and frees
+// the connector only after all its workers have returned; the Dialer goes
+// first and ends its own threads.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/dialer.h"
 #include "vpn/connector.h"
@@ -83,11 +85,22 @@ class BaseVpner : public Connector {
   void DialFailed(const std::string& text);
   void OnDialConnected();
 
-  // Guards the two event pointers: the connect thread and the watcher make
-  // and drop them, the dial routine and Destroy signal them.
+  // Registers `event` (owned by the calling worker, which waits on it) so
+  // Destroy can wake it, and publishes it in *slot unless slot is null; false
+  // when the connector is closing, and then nothing is registered.
+  bool Publish(platform::DialEvent** slot, platform::DialEvent* event);
+  // Unregisters `event` and clears *slot if it still holds it: a later
+  // attempt's event stays.
+  void Withdraw(platform::DialEvent** slot, platform::DialEvent* event);
+
+  // Guards the events below. Each attempt and each watcher owns its own
+  // event for its whole run and withdraws it before freeing it: the tail of
+  // one attempt may overlap the next, and must neither take nor free the
+  // next one's event. The dial routine signals the current attempt's; Destroy
+  // signals all.
   std::mutex eventsLock_;
-  std::unique_ptr<platform::DialEvent> dialDoneEvent;
-  std::unique_ptr<platform::DialEvent> dropEvent;
+  platform::DialEvent* dialDoneEvent = nullptr;
+  std::vector<platform::DialEvent*> waiting_;
   std::atomic<bool> closing_{false};
   // Last, so it goes first: its own threads may still report while it ends,
   // and they must find the rest of the connector intact.

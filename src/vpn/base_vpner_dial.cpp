@@ -126,29 +126,23 @@ void BaseVpner::DoConnect() {
   if (routeType == 0) AddRoute(0);
   rasConnection = 0;
   SetState(STATE_CONNECTING, EV_PROGRESS, "str_calling");
-  platform::DialEvent* done = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(eventsLock_);
-    if (closing_) return;  // the program is ending: no new dial
-    if (!dialDoneEvent) dialDoneEvent = dialer_->NewEvent();
-    done = dialDoneEvent.get();
-  }
+  // This attempt's own event: the previous attempt may still be finishing
+  // and withdraws only its own.
+  const std::unique_ptr<platform::DialEvent> done = dialer_->NewEvent();
+  if (!Publish(&dialDoneEvent, done.get())) return;  // the program is ending: no new dial
   const std::uint32_t result = dialer_->Dial(request, &BaseVpner::RasDialCallback, &rasConnection);
   if (result != 0) {
     if (routeType == 0) DeleteRoute();
     HangUp();
     SetState(STATE_FAILED, EV_FAILED, "str_call_failed");
   } else if (done && !done->Wait(dialWaitMs) && !closing_) {
-    {
-      std::lock_guard<std::mutex> hold(eventsLock_);
-      dialDoneEvent.reset();
-    }
+    // Withdrawn first: a report arriving now finds no attempt and is ignored.
+    Withdraw(&dialDoneEvent, done.get());
     if (routeType == 0) DeleteRoute();
     HangUp();
     SetState(STATE_FAILED, EV_FAILED, GetLangText("str_call_failed") + GetLangText("str_ping_timeout"));
   }
-  std::lock_guard<std::mutex> hold(eventsLock_);
-  dialDoneEvent.reset();
+  Withdraw(&dialDoneEvent, done.get());
 }
 
 bool BaseVpner::SignalDialDone() {

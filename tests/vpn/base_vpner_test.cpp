@@ -333,6 +333,21 @@ TEST_F(DialerAttempt, UserDisconnectThenDropOnTheSameConnector) {
   }
 }
 
+// The next attempt starts while the previous one is still finishing (its
+// dial has returned, it has not yet taken its outcome): neither may take the
+// other's outcome, so neither times out nor hangs up the live line.
+TEST_F(DialerAttempt, AnAttemptFinishingDuringTheNextKeepsItsOutcome) {
+  BaseVpner* c = Make(VPN_PPTP);
+  c->dialWaitMs = 300;
+  fake_->script = kAllProgress;
+  fake_->afterDial = [c] { c->DoConnect(); };
+  c->DoConnect();
+  const std::vector<Ev> attempt = Join({{kConnecting, kCalling}, kFiveTexts, {kConnected}});
+  EXPECT_EQ(log_.Events(), Join({attempt, attempt}));
+  EXPECT_EQ(Only(fake_->Calls(), {"dial", "hangup"}),
+            (std::vector<std::string>{"dial volanacc-pptp", "dial volanacc-pptp"}));
+}
+
 TEST_F(DialerAttempt, AnErrorAfterTheTimeOutIsIgnored) {
   BaseVpner* c = Make(VPN_PPTP);
   c->dialWaitMs = 20;

@@ -5,6 +5,10 @@
 // record, so one list shows the order of everything. Test thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -61,14 +65,30 @@ class DialerFixture : public ::testing::Test {
     IpsecAllowed = true;
   }
   void TearDown() override {
-    if (c_) c_->Destroy();
+    DestroyBounded();
     IpsecAllowed = true;
+  }
+
+  // Destroy waits for the connector's workers without a limit; a worker that
+  // never ends would hang the whole run. Bounded here: the run stops with a
+  // message instead.
+  void DestroyBounded() {
+    if (!c_) return;
+    BaseVpner* c = std::exchange(c_, nullptr);
+    std::packaged_task<void()> destroy([c] { c->Destroy(); });
+    std::future<void> done = destroy.get_future();
+    std::thread(std::move(destroy)).detach();
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      std::fprintf(stderr, "FATAL: a connector worker did not end within 20 s of Destroy\n");
+      std::fflush(stderr);
+      std::abort();
+    }
   }
 
   // A connector of `vpnType` on a fresh fake dialer; it stays current until
   // the test ends.
   BaseVpner* Make(int vpnType, int routeType = 2, const std::string& ip = "10.0.0.7") {
-    if (c_) c_->Destroy();
+    DestroyBounded();
     auto fake = std::make_unique<FakeDialer>();
     fake_ = fake.get();
     if (vpnType == VPN_IPSEC)

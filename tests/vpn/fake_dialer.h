@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,9 @@ class FakeDialer : public platform::Dialer {
   std::map<std::uint32_t, std::string> errorTexts;
   bool watchable = true;
   bool imports = true;
+  // Runs once on the dialing thread after the next dial's reports, before
+  // the dial returns (to overlap that attempt's tail with something else).
+  std::function<void()> afterDial;
 
   // Everything that happened, in order.
   std::vector<std::string> Calls() {
@@ -109,6 +113,7 @@ class FakeDialer : public platform::Dialer {
     }
     connection->store(handle);
     for (const auto& [state, error] : script) progress(state, error);
+    if (afterDial) std::exchange(afterDial, nullptr)();
     return 0;
   }
   void HangUp(std::uintptr_t connection) override {
