@@ -6,8 +6,8 @@
 //   Linux: the Secret Service through libsecret when the session offers it
 //   (the bytes are then a reference to the item), else AES-256-GCM with a
 //   per-user key file (0600, created on first use).
-// Any thread. A keyring call waits at most the time limit (see below).
-#include <chrono>
+// Any thread. A keyring call waits at most the time limit; the key file,
+// the keyring and that limit come from secret_places.h.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,19 +39,5 @@ bool ForgetSecret(std::string_view slot, bool* keyringSilent = nullptr);
 // when it no longer opens (key file or keyring item gone, another user's
 // DPAPI blob). Such a value is a lost secret, not a legacy plain one.
 [[nodiscard]] bool LooksProtected(std::string_view stored);
-
-// Linux: the key file used when no Secret Service is there. Default
-// $XDG_CONFIG_HOME/volan/secret.key or ~/.config/volan/secret.key; the
-// variable VOLAN_SECRET_KEY_FILE overrides it, and so does this call
-// (tests). An empty path restores the default. No effect on Windows.
-void SetSecretKeyFile(std::string_view path);
-
-// Linux: whether the Secret Service may be used (default: yes when a
-// session bus is there). Tests switch it off to reach the key file.
-void AllowSecretService(bool allow);
-
-// Linux: how long one Secret Service call may take before it is cancelled
-// (default 5 s). No effect on Windows.
-void SetSecretServiceTimeout(std::chrono::milliseconds limit);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // else AES-256-GCM under a per-user key file. Stored forms start with a
 // format byte so each is recognised and a legacy value is not mistaken.
 #include "platform/secret_protect.h"
+#include "platform/secret_places.h"
 #include "platform/linux/secret_key_file.h"
 #include "platform/linux/secret_service.h"
 
@@ -9,7 +10,6 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <atomic>
 #include <memory>
 
 namespace platform {
@@ -18,8 +18,6 @@ namespace {
 constexpr char kKeyFileFormat = '\x01';
 constexpr char kServiceFormat = '\x02';
 constexpr size_t kNonce = 12, kTag = 16;
-
-std::atomic<bool> g_allowService{true};
 
 using Ctx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -83,7 +81,7 @@ std::optional<std::string> Open(std::string_view stored, const linux_secret::Key
 std::optional<std::string> ProtectSecret(std::string_view plain, std::string_view slot,
                                          bool* keyringSilent) {
   if (keyringSilent) *keyringSilent = false;
-  if (g_allowService && linux_secret::ServiceAvailable()) {
+  if (CurrentSecretPlaces().ServiceAllowed() && linux_secret::ServiceAvailable()) {
     switch (linux_secret::StoreInService(plain, slot)) {
       case linux_secret::Answer::Done:
         return std::string(1, kServiceFormat) + std::string(slot);
@@ -105,7 +103,7 @@ std::optional<std::string> UnprotectSecret(std::string_view stored, bool* keyrin
   if (keyringSilent) *keyringSilent = false;
   if (stored.empty()) return std::nullopt;
   if (stored[0] == kServiceFormat) {
-    if (!g_allowService || !linux_secret::ServiceAvailable()) return std::nullopt;
+    if (!CurrentSecretPlaces().ServiceAllowed() || !linux_secret::ServiceAvailable()) return std::nullopt;
     std::string secret;
     switch (linux_secret::LookupInService(stored.substr(1), &secret)) {
       case linux_secret::Answer::Done:
@@ -128,7 +126,7 @@ std::optional<std::string> UnprotectSecret(std::string_view stored, bool* keyrin
 
 bool ForgetSecret(std::string_view slot, bool* keyringSilent) {
   if (keyringSilent) *keyringSilent = false;
-  if (!g_allowService || !linux_secret::ServiceAvailable()) return true;
+  if (!CurrentSecretPlaces().ServiceAllowed() || !linux_secret::ServiceAvailable()) return true;
   const linux_secret::Answer a = linux_secret::ClearInService(slot);
   if (keyringSilent) *keyringSilent = a == linux_secret::Answer::Silent;
   return a == linux_secret::Answer::Done;
@@ -140,12 +138,17 @@ bool LooksProtected(std::string_view stored) {
   return stored[0] == kServiceFormat && stored.size() > 1;
 }
 
-void SetSecretKeyFile(std::string_view path) { linux_secret::SetKeyFileOverride(path); }
+namespace {
 
-void AllowSecretService(bool allow) { g_allowService = allow; }
+class SystemPlaces final : public SecretPlaces {
+ public:
+  std::string KeyFile() override { return linux_secret::DefaultKeyFilePath(); }
+  bool ServiceAllowed() override { return true; }
+  std::chrono::milliseconds ServiceTimeout() override { return std::chrono::seconds(5); }
+};
 
-void SetSecretServiceTimeout(std::chrono::milliseconds limit) {
-  linux_secret::SetServiceTimeout(limit);
-}
+}  // namespace
+
+std::unique_ptr<SecretPlaces> MakeSystemSecretPlaces() { return std::make_unique<SystemPlaces>(); }
 
 }  // namespace platform

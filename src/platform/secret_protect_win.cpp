@@ -1,4 +1,7 @@
 #include "platform/secret_protect.h"
+#include "platform/secret_places.h"
+
+#include <memory>
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -60,8 +63,18 @@ bool ForgetSecret(std::string_view, bool* keyringSilent) {
   return true;
 }
 
-void SetSecretKeyFile(std::string_view) {}
-void AllowSecretService(bool) {}
-void SetSecretServiceTimeout(std::chrono::milliseconds) {}
+namespace {
+
+// Nothing here asks for places: DPAPI needs none.
+class NoPlaces final : public SecretPlaces {
+ public:
+  std::string KeyFile() override { return {}; }
+  bool ServiceAllowed() override { return false; }
+  std::chrono::milliseconds ServiceTimeout() override { return std::chrono::seconds(5); }
+};
+
+}  // namespace
+
+std::unique_ptr<SecretPlaces> MakeSystemSecretPlaces() { return std::make_unique<NoPlaces>(); }
 
 }  // namespace platform

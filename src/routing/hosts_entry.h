@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hosts_file.h"
+
 // The service host name the IKEv2 and SSTP entries dial: the deployment
 // setting "host_name" of [Service] in ConfigDir()/"service.ini". Empty when
 // missing or not a host name.
@@ -17,12 +19,16 @@ std::string ServiceHostName();
 std::string HostsWithEntry(std::string_view oldText, std::string_view ip,
                            std::string_view hostName);
 
-// Rewrites the file at `path` that way, first clearing its read-only mark.
-// Refuses (false, file untouched) an `ip` that is no dotted IPv4 address or
-// a `hostName` that is no host name. A missing file is created; one that is
+// Rewrites `file` that way, first clearing its read-only mark. Refuses
+// (false, file untouched) an `ip` that is no dotted IPv4 address or a
+// `hostName` that is no host name. A missing file is created; one that is
 // there but cannot be read whole (no read access, not a plain file, too big)
 // is left untouched (false): its lines would be lost.
+bool RewriteHosts(platform::HostsFile& file, const std::string& ip, const std::string& hostName);
+
+// RewriteHosts on the file at `path`.
 bool RewriteHostsFile(const std::string& path, const std::string& ip, const std::string& hostName);
 
-// RewriteHostsFile on the system's hosts file with ServiceHostName().
+// RewriteHosts on the hosts file in use (platform::CurrentHostsFile(): the
+// system's) with ServiceHostName().
 bool SetHostsEntry(const std::string& ip);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/fs.h"
+#include "platform/process_starter.h"
 #include "shell/language.h"
 #include "shell/log.h"
 #include "shell/paths.h"
@@ -47,7 +48,7 @@ platform::ChildProcess RunProcess(const std::string& commandLine, const std::str
   }
   int error = 0;
   platform::ChildProcess child =
-      platform::StartHiddenChild(commandLine, stdio, &error);
+      platform::CurrentProcessStarter().Start(commandLine, stdio, &error);
   (void)platform::SetCurrentDir(ExeDir());
   if (!child.Valid()) t_lastError = error;
   return child;

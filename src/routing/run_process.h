@@ -13,6 +13,7 @@
 // file name in place of its first "#", and returns an invalid process),
 // starts `commandLine` hidden with the given handles (any may be null), and
 // makes ExeDir the current directory again. The caller owns the result.
+// Children start through platform::CurrentProcessStarter().
 platform::ChildProcess RunProcess(const std::string& commandLine, const std::string& folder,
                                   const platform::PipeEnd* in, const platform::PipeEnd* out,
                                   const platform::PipeEnd* err, const std::string& requiredFile);

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "ci_need.h"
+#include "fakes/fake_secret_places.h"
 #include "platform/fs.h"
+#include "platform/secret_places.h"
 #include "platform/secret_protect.h"
 #include "session_bus.h"
 #include "temp_dir.h"
@@ -36,13 +38,8 @@ mode_t ModeOf(const std::string& path) {
 
 class KeyFile : public ::testing::Test {
  protected:
-  void SetUp() override { platform::AllowSecretService(false); }
-  void TearDown() override {
-    platform::SetSecretKeyFile("");
-    platform::AllowSecretService(true);
-    platform::SetSecretServiceTimeout(std::chrono::seconds(5));
-  }
   TempDir dir_;
+  ScopedSecretPlaces places_;
 };
 
 // Whether `f` ends within `limit`. A keyring call left to libsecret's own
@@ -55,7 +52,7 @@ bool EndsWithin(std::chrono::seconds limit, F f) {
 
 TEST_F(KeyFile, MadeOnFirstProtectWithPrivateModes) {
   std::string key = dir_.File("a/volan/secret.key");
-  platform::SetSecretKeyFile(key);
+  places_->UseKeyFile(key);
   std::optional<std::string> stored = platform::ProtectSecret("pw", "slot");
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)[0], '\x01');
@@ -70,22 +67,22 @@ TEST_F(KeyFile, MadeOnFirstProtectWithPrivateModes) {
 }
 
 TEST_F(KeyFile, OtherKeyMissingKeyOrBrokenKeyRefuses) {
-  platform::SetSecretKeyFile(dir_.File("one.key"));
+  places_->UseKeyFile(dir_.File("one.key"));
   std::optional<std::string> stored = platform::ProtectSecret("pw", "slot");
   ASSERT_TRUE(stored);
 
-  platform::SetSecretKeyFile(dir_.File("missing.key"));
+  places_->UseKeyFile(dir_.File("missing.key"));
   EXPECT_FALSE(platform::UnprotectSecret(*stored));
   EXPECT_FALSE(platform::PathExists(dir_.File("missing.key"))) << "a read made a key";
 
-  platform::SetSecretKeyFile(dir_.File("two.key"));
+  places_->UseKeyFile(dir_.File("two.key"));
   ASSERT_TRUE(platform::ProtectSecret("x", "slot"));
   EXPECT_FALSE(platform::UnprotectSecret(*stored));
 
   // A damaged key file is neither used nor replaced (other secrets may
   // still be recovered by hand).
   ASSERT_TRUE(platform::WriteFileBytes(dir_.File("short.key"), "0123456789"));
-  platform::SetSecretKeyFile(dir_.File("short.key"));
+  places_->UseKeyFile(dir_.File("short.key"));
   EXPECT_FALSE(platform::ProtectSecret("pw", "slot"));
   EXPECT_EQ(platform::ReadFileBytes(dir_.File("short.key")), "0123456789");
 }
@@ -93,9 +90,11 @@ TEST_F(KeyFile, OtherKeyMissingKeyOrBrokenKeyRefuses) {
 TEST_F(KeyFile, VariableNamesTheKeyFile) {
   std::string key = dir_.File("env.key");
   ::setenv("VOLAN_SECRET_KEY_FILE", key.c_str(), 1);
-  platform::SetSecretKeyFile("");
-  std::optional<std::string> stored = platform::ProtectSecret("pw", "slot");
+  const std::string named = platform::MakeSystemSecretPlaces()->KeyFile();
   ::unsetenv("VOLAN_SECRET_KEY_FILE");
+  EXPECT_EQ(named, key);
+  places_->UseKeyFile(named);
+  std::optional<std::string> stored = platform::ProtectSecret("pw", "slot");
   ASSERT_TRUE(stored);
   EXPECT_TRUE(platform::PathExists(key));
 }
@@ -103,8 +102,8 @@ TEST_F(KeyFile, VariableNamesTheKeyFile) {
 TEST_F(KeyFile, SessionBusWithoutSecretServiceFallsBack) {
   SessionBus bus(/*activation=*/false);
   if (!bus.ok()) VOLAN_SKIP_OR_FAIL_IN_CI() << "no dbus-daemon";
-  platform::AllowSecretService(true);
-  platform::SetSecretKeyFile(dir_.File("bus.key"));
+  places_->AllowService(true);
+  places_->UseKeyFile(dir_.File("bus.key"));
   std::optional<std::string> stored = platform::ProtectSecret("pw", "slot");
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)[0], '\x01');
@@ -119,9 +118,9 @@ TEST_F(KeyFile, SilentSecretServiceIsWaitedForOnlySoLong) {
   if (!bus.ok()) VOLAN_SKIP_OR_FAIL_IN_CI() << "no dbus-daemon";
   SilentSecretService silent;
   ASSERT_TRUE(silent.ok()) << "could not own the Secret Service name";
-  platform::AllowSecretService(true);
-  platform::SetSecretKeyFile(dir_.File("silent.key"));
-  platform::SetSecretServiceTimeout(std::chrono::milliseconds(300));
+  places_->AllowService(true);
+  places_->UseKeyFile(dir_.File("silent.key"));
+  places_->LimitServiceCalls(std::chrono::milliseconds(300));
   const auto limit = std::chrono::seconds(15);
 
   std::optional<std::string> stored;
@@ -158,8 +157,8 @@ TEST_F(KeyFile, SecretServiceKeepsTheSecret) {
   TestKeyring keyring(bus, dir_.Dir());
   if (!keyring.Missing().empty()) VOLAN_SKIP_OR_FAIL_IN_CI() << keyring.Missing();
 
-  platform::AllowSecretService(true);
-  platform::SetSecretKeyFile(dir_.File("unused.key"));
+  places_->AllowService(true);
+  places_->UseKeyFile(dir_.File("unused.key"));
   std::optional<std::string> first = platform::ProtectSecret("pw1", "config.ini password");
   ASSERT_TRUE(first);
   EXPECT_EQ((*first)[0], '\x02');
@@ -184,7 +183,7 @@ TEST_F(KeyFile, SecretServiceKeepsTheSecret) {
   EXPECT_TRUE(platform::ForgetSecret("config.ini password")) << "nothing left is no failure";
 
   // Without the service the reference opens nothing, and nothing crashes.
-  platform::AllowSecretService(false);
+  places_->AllowService(false);
   EXPECT_FALSE(platform::UnprotectSecret(*other));
 }
 

@@ -8,21 +8,16 @@
 
 #include "platform/secret_protect.h"
 #include "platform/system_info.h"
+#include "fakes/fake_secret_places.h"
 #include "temp_dir.h"
 
 namespace {
 
 class SecretProtect : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::AllowSecretService(false);
-    platform::SetSecretKeyFile(dir_.File("cfg/volan/secret.key"));
-  }
-  void TearDown() override {
-    platform::SetSecretKeyFile("");
-    platform::AllowSecretService(true);
-  }
+  void SetUp() override { places_->UseKeyFile(dir_.File("cfg/volan/secret.key")); }
   TempDir dir_;
+  ScopedSecretPlaces places_;
 };
 
 TEST_F(SecretProtect, RoundTrips) {

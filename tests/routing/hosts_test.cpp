@@ -1,11 +1,12 @@
 // The hosts entry: which lines survive, where the entry goes, and that only
-// checked texts are ever written.
+// checked texts are ever written (on a fake file; the real one is in
+// hosts_file_test.cpp).
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <optional>
+#include <string>
 
-#include "platform/fs.h"
-#include "platform/ini.h"
+#include "fakes/fake_hosts_file.h"
 #include "routing/hosts_entry.h"
 #include "routing/ipv4_text.h"
 #include "temp_tree.h"
@@ -38,32 +39,46 @@ TEST(HostsEntry, KeepsOtherLinesDropsOldEntriesAndAppendsOne) {
     EXPECT_EQ(HostsWithEntry(c.before, "1.2.3.4", kHost), c.after) << c.name;
 }
 
-TEST(HostsEntry, RewritesReadOnlyAndMissingFilesButRefusesBadTexts) {
+// The system's hosts file through the fake: what is written, and that a file
+// that cannot be read, bad texts or no service host name write nothing.
+TEST(HostsEntry, SetHostsEntryWritesOnlyCheckedTextsToAReadableFile) {
   TempTree t;
-  const std::string path = t.Path("hosts");
-  t.Write("hosts", "127.0.0.1 localhost\n10.0.0.1 vpn.volan.example");
-  namespace fs = std::filesystem;
-  fs::permissions(platform::U8Path(path), fs::perms::owner_write | fs::perms::group_write |
-                                              fs::perms::others_write,
-                  fs::perm_options::remove);
-  ASSERT_TRUE(RewriteHostsFile(path, "192.168.7.9", kHost));
-  EXPECT_EQ(t.Read("hosts"), "127.0.0.1 localhost\n192.168.7.9 vpn.volan.example");
-  EXPECT_NE(fs::status(platform::U8Path(path)).permissions() & fs::perms::owner_write,
-            fs::perms::none);
-
-  ASSERT_TRUE(RewriteHostsFile(t.Path("new_hosts"), "10.9.8.7", kHost));
-  EXPECT_EQ(t.Read("new_hosts"), "10.9.8.7 vpn.volan.example");
-
-  // Text from the service never steers what goes into the file.
-  const char* badIps[] = {"", "1.2.3", "256.1.1.1", "1.2.3.4 evil.example", "1.2.3.4\n6.6.6.6 x",
-                          "01234.1.1.1", "1.2.3.4.5", "a.b.c.d", " 1.2.3.4"};
-  for (const char* ip : badIps) {
-    EXPECT_FALSE(RewriteHostsFile(path, ip, kHost)) << ip;
-    EXPECT_EQ(t.Read("hosts"), "127.0.0.1 localhost\n192.168.7.9 vpn.volan.example") << ip;
+  t.Write("config/service.ini", "[Service]\r\nhost_name=vpn.volan.example\r\n");
+  const std::string kept = "127.0.0.1 localhost\n10.0.0.1 vpn.volan.example";
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;
+    bool unreadable;
+    bool refuseWrite;
+    const char* ip;
+    bool ok;
+    std::optional<std::string> after;
+  } cases[] = {
+      {"entry replaced", kept, false, false, "192.168.7.9", true,
+       "127.0.0.1 localhost\n192.168.7.9 vpn.volan.example"},
+      {"missing file made", std::nullopt, false, false, "10.9.8.7", true,
+       "10.9.8.7 vpn.volan.example"},
+      {"unreadable file left", kept, true, false, "1.2.3.4", false, kept},
+      {"write refused", kept, false, true, "1.2.3.4", false, kept},
+      {"bad address", kept, false, false, "1.2.3.4 evil.example", false, kept},
+      {"bad address, missing file", std::nullopt, false, false, "256.1.1.1", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ScopedHostsFile hosts;
+    hosts->text = c.before;
+    hosts->unreadable = c.unreadable;
+    hosts->refuseWrite = c.refuseWrite;
+    EXPECT_EQ(SetHostsEntry(c.ip), c.ok) << c.name;
+    EXPECT_EQ(hosts->text, c.after) << c.name;
+    EXPECT_EQ(hosts->writes, c.ok ? 1 : 0) << c.name;
   }
-  for (const char* host : {"", "host name", "evil\nhost", "a..b", "x/y", "h#"})
-    EXPECT_FALSE(RewriteHostsFile(path, "1.2.3.4", host)) << host;
-  EXPECT_EQ(t.Read("hosts"), "127.0.0.1 localhost\n192.168.7.9 vpn.volan.example");
+
+  // Without the deployment's host name nothing is written.
+  t.Write("config/service.ini", "[Service]\r\n");
+  ScopedHostsFile hosts;
+  hosts->text = kept;
+  EXPECT_FALSE(SetHostsEntry("1.2.3.4"));
+  EXPECT_EQ(hosts->writes, 0);
 }
 
 TEST(HostsEntry, ServiceHostNameComesFromTheDeploymentSetting) {

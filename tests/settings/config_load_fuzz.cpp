@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "account/endpoints.h"
+#include "fakes/fake_secret_places.h"
 #include "platform/fs.h"
 #include "platform/secret_protect.h"
 #include "settings/date_helpers.h"
@@ -28,8 +30,9 @@ void PutFile(const std::string& path, const std::string& bytes) {
 const TempDir& Dir() {
   static const TempDir dir;
   static const bool ready = [] {
-    platform::AllowSecretService(false);
-    platform::SetSecretKeyFile(dir.File("secret.key"));
+    auto places = std::make_unique<FakeSecretPlaces>();
+    places->UseKeyFile(dir.File("secret.key"));
+    platform::InstallSecretPlaces(std::move(places));
     InitPathsFrom(dir.File("volan"));
     if (!platform::CreateDir(dir.File("language"))) std::abort();
     return true;

@@ -12,6 +12,7 @@
 #include <future>
 #include <string>
 
+#include "fakes/fake_secret_places.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/secret_protect.h"
@@ -53,21 +54,18 @@ class SilentKeyringStore : public ::testing::Test {
   void SetUp() override {
     if (!bus_.ok()) VOLAN_SKIP_OR_FAIL_IN_CI() << "no dbus-daemon";
     ASSERT_TRUE(silent_->ok()) << "could not own the Secret Service name";
-    platform::AllowSecretService(true);
-    platform::SetSecretKeyFile(dir_.File("secret.key"));
-  }
-  void TearDown() override {
-    platform::SetSecretKeyFile("");
-    platform::SetSecretServiceTimeout(std::chrono::seconds(5));
+    places_->AllowService(true);
+    places_->UseKeyFile(dir_.File("secret.key"));
   }
   std::string Ini() const { return dir_.File("config.ini"); }
   TempDir dir_;
+  ScopedSecretPlaces places_;
   SessionBus bus_{/*activation=*/false};
   std::unique_ptr<SilentSecretService> silent_ = std::make_unique<SilentSecretService>();
 };
 
 TEST_F(SilentKeyringStore, StoredPasswordIsKeptAndLoadEndsInTime) {
-  platform::SetSecretServiceTimeout(std::chrono::milliseconds(300));
+  places_->LimitServiceCalls(std::chrono::milliseconds(300));
   const Base64 b64;
   // A reference to a keyring item, as a save with a working keyring left it.
   std::string stored = b64.Encode(std::string("\x02") + Ini() + "|password");
@@ -89,7 +87,7 @@ TEST_F(SilentKeyringStore, StoredPasswordIsKeptAndLoadEndsInTime) {
 
 TEST_F(SilentKeyringStore, SettingThePasswordDoesNotWaitForTheKeyring) {
   // Longer than any wait the window thread could bear.
-  platform::SetSecretServiceTimeout(std::chrono::seconds(120));
+  places_->LimitServiceCalls(std::chrono::seconds(120));
   ASSERT_TRUE(platform::WriteFileBytes(Ini(), "[Setting]\r\nrember_pw=1\r\n"));
   SettingStore s = Loaded(Ini());
   ASSERT_TRUE(EndsWithin(std::chrono::seconds(10), [&] { s.SetPassword("pw"); }));
@@ -108,12 +106,12 @@ class KeyringStore : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!keyring_.Missing().empty()) VOLAN_SKIP_OR_FAIL_IN_CI() << keyring_.Missing();
-    platform::AllowSecretService(true);
-    platform::SetSecretKeyFile(dir_.File("secret.key"));
+    places_->AllowService(true);
+    places_->UseKeyFile(dir_.File("secret.key"));
   }
-  void TearDown() override { platform::SetSecretKeyFile(""); }
   std::string Ini() const { return dir_.File("config.ini"); }
   TempDir dir_;
+  ScopedSecretPlaces places_;
   SessionBus bus_;
   TestKeyring keyring_{bus_, dir_.Dir()};
 };

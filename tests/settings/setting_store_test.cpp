@@ -9,6 +9,7 @@
 #include "platform/secret_protect.h"
 #include "shell/base64.h"
 #include "settings/setting_store.h"
+#include "fakes/fake_secret_places.h"
 #include "temp_dir.h"
 
 namespace {
@@ -18,11 +19,7 @@ using platform::IniEncoding;
 class SettingStoreTest : public ::testing::Test {
  protected:
   // Linux: a key file of the test's own, never the user's Secret Service.
-  void SetUp() override {
-    platform::AllowSecretService(false);
-    platform::SetSecretKeyFile(dir_.File("secret.key"));
-  }
-  void TearDown() override { platform::SetSecretKeyFile(""); }
+  void SetUp() override { places_->UseKeyFile(dir_.File("secret.key")); }
   std::string Ini() const { return dir_.File("config.ini"); }
   void WriteIni(const std::string& body) { ASSERT_TRUE(platform::WriteFileBytes(Ini(), body)); }
   // The value on disk, "<absent>" when the key is missing.
@@ -35,6 +32,7 @@ class SettingStoreTest : public ::testing::Test {
     return s;
   }
   TempDir dir_;
+  ScopedSecretPlaces places_;
 };
 
 TEST_F(SettingStoreTest, EmptySectionGivesEmptyFields) {
@@ -263,7 +261,7 @@ TEST_F(SettingStoreTest, ProtectedPasswordThatNoLongerOpensIsKeptUntilReplaced) 
     // Windows keeps no key file to take away.
     if (c.stored == good && platform::DirSeparator() == '\\') continue;
     WriteIni("[Setting]\r\nrember_pw=1\r\npassword=" + c.stored + "\r\n");
-    platform::SetSecretKeyFile(c.keyFile);
+    places_->UseKeyFile(c.keyFile);
     SettingStore kept = Loaded();
     EXPECT_EQ(kept.Password(), "") << c.what;
     kept.SetUsername("bob");
@@ -278,7 +276,7 @@ TEST_F(SettingStoreTest, ProtectedPasswordThatNoLongerOpensIsKeptUntilReplaced) 
     EXPECT_NE(OnDisk("password"), c.stored) << c.what;
     EXPECT_EQ(Loaded().Password(), "newPw") << c.what;
   }
-  platform::SetSecretKeyFile(dir_.File("secret.key"));
+  places_->UseKeyFile(dir_.File("secret.key"));
 }
 
 TEST_F(SettingStoreTest, BrokenFilesLoadWhatTheyCan) {

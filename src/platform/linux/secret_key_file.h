@@ -15,7 +15,9 @@ using Key = std::array<unsigned char, 32>;
 // of the wrong size, not a regular file or not ours.
 std::optional<Key> LoadKey(bool create);
 
-std::string KeyFilePath();
-void SetKeyFileOverride(std::string_view path);
+// The key file named by VOLAN_SECRET_KEY_FILE, else under $XDG_CONFIG_HOME
+// or ~/.config; empty when there is no home. LoadKey uses the installed
+// places' key file instead (secret_places.h).
+std::string DefaultKeyFilePath();
 
 }  // namespace platform::linux_secret

@@ -1,4 +1,5 @@
 #include "platform/linux/secret_key_file.h"
+#include "platform/secret_places.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -16,13 +17,6 @@ namespace platform::linux_secret {
 namespace {
 
 std::mutex g_mutex;
-// Used by the settings store before main and at its save after main, so it
-// is made on first use and never destroyed.
-std::string& Override() {
-  static std::string& path = *new std::string;
-  return path;
-}
-
 std::string HomeDir() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) return pw->pw_dir;
@@ -93,11 +87,7 @@ std::optional<Key> CreateKeyFile(const std::string& path) {
 
 }  // namespace
 
-std::string KeyFilePath() {
-  {
-    std::lock_guard<std::mutex> hold(g_mutex);
-    if (!Override().empty()) return Override();
-  }
+std::string DefaultKeyFilePath() {
   if (const char* env = std::getenv("VOLAN_SECRET_KEY_FILE"); env && *env) return env;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
     return std::string(xdg) + "/volan/secret.key";
@@ -107,13 +97,8 @@ std::string KeyFilePath() {
   return home + "/.config/volan/secret.key";
 }
 
-void SetKeyFileOverride(std::string_view path) {
-  std::lock_guard<std::mutex> hold(g_mutex);
-  Override() = std::string(path);
-}
-
 std::optional<Key> LoadKey(bool create) {
-  std::string path = KeyFilePath();
+  std::string path = CurrentSecretPlaces().KeyFile();
   if (path.empty()) return std::nullopt;
   std::lock_guard<std::mutex> hold(g_mutex);
   if (std::optional<Key> key = ReadKeyFile(path)) return key;

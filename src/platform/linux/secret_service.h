@@ -2,8 +2,8 @@
 // Linux only: secrets kept by the desktop's Secret Service (libsecret).
 // Any thread, one call at a time per thread. A keyring that does not answer
 // (locked behind a prompt nobody sees, or hung) cannot hold a caller for
-// longer than the time limit: the call is then cancelled and reported as
-// silent.
+// longer than the time limit (secret_places.h): the call is then cancelled
+// and reported as silent.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -25,8 +25,5 @@ Answer StoreInService(std::string_view plain, std::string_view slot);
 Answer LookupInService(std::string_view reference, std::string* secret);
 // Removes the slot's item; Done also when there was none.
 Answer ClearInService(std::string_view slot);
-
-// The time limit of one call (default 5 s).
-void SetServiceTimeout(std::chrono::milliseconds limit);
 
 }  // namespace platform::linux_secret

@@ -1,10 +1,10 @@
 #include "platform/linux/secret_service.h"
+#include "platform/secret_places.h"
 
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -13,7 +13,9 @@
 namespace platform::linux_secret {
 namespace {
 
-std::atomic<long long> g_limitMs{5000};
+long long LimitMs() {
+  return std::max<long long>(1, CurrentSecretPlaces().ServiceTimeout().count());
+}
 
 const SecretSchema* Schema() {
   static const SecretSchema schema = [] {
@@ -93,7 +95,7 @@ Answer RunOnce(Start& start, Finish& finish, bool* connectionClosed) {
   auto* p = new Pending;
   g_main_context_push_thread_default(context);
   start(p->cancel, &Pending::Ready, p);
-  GSource* deadline = AddTimer(context, g_limitMs.load(), &Pending::Expire, p);
+  GSource* deadline = AddTimer(context, LimitMs(), &Pending::Expire, p);
   // A cancelled call normally completes at once; allow it one more second.
   bool abandoned = false;
   GSource* grace = nullptr;
@@ -148,7 +150,7 @@ template <typename Start, typename Finish>
 Answer Bounded(Start start, Finish finish) {
   std::unique_lock<std::timed_mutex> turn(CallLock(), std::defer_lock);
   // Another call holds the keyring at most its own limit and grace, twice.
-  if (!turn.try_lock_for(std::chrono::milliseconds(2 * g_limitMs.load() + 3000))) {
+  if (!turn.try_lock_for(std::chrono::milliseconds(2 * LimitMs() + 3000))) {
     return Answer::Silent;
   }
   auto attempt = [&](bool* closed) {
@@ -217,10 +219,6 @@ Answer ClearInService(std::string_view slot) {
         secret_password_clear_finish(r, e);
         return *e == nullptr;
       });
-}
-
-void SetServiceTimeout(std::chrono::milliseconds limit) {
-  g_limitMs = std::max<long long>(1, limit.count());
 }
 
 }  // namespace platform::linux_secret

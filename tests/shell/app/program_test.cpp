@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fakes/fake_secret_places.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
 #include "platform/secret_protect.h"
@@ -75,12 +76,11 @@ TEST(Program, RememberedLegacyPasswordIsProtectedAtExit) {
   EXPECT_NE(stored, "cGFzc3dvcmQ=");
   EXPECT_NE(stored, "");
   // The same user's key reads it back.
-  platform::AllowSecretService(false);
-  platform::SetSecretKeyFile(keyFile);
+  ScopedSecretPlaces places;
+  places->UseKeyFile(keyFile);
   SettingStore store(ini);
   store.Load();
   EXPECT_EQ(store.Password(), "password");
-  platform::SetSecretKeyFile("");
 }
 
 // The skin is installed before the log opens; its failure reaches the log
