@@ -69,6 +69,10 @@ class DialEvent {
   virtual bool Wait(int timeoutMs) = 0;
 };
 
+// A DialEvent kept in the process (a mutex and a condition variable), for
+// dialers that need no system event object.
+std::unique_ptr<DialEvent> MakeInProcessEvent();
+
 // One system service, opened for query, configuration and start.
 class SystemService {
  public:

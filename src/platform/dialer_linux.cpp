@@ -78,30 +78,6 @@ const std::map<std::uint32_t, const char*>& kErrorTexts = *new std::map<std::uin
     {kUnknownEntryError, "The phone-book entry names no protocol this dialer knows."},
 };
 
-class CvEvent : public DialEvent {
- public:
-  void Set() override {
-    std::lock_guard<std::mutex> hold(lock_);
-    set_ = true;
-    cv_.notify_all();
-  }
-  bool Wait(int timeoutMs) override {
-    std::unique_lock<std::mutex> hold(lock_);
-    auto ready = [this] { return set_; };
-    if (timeoutMs < 0)
-      cv_.wait(hold, ready);
-    else if (!cv_.wait_for(hold, std::chrono::milliseconds(timeoutMs), ready))
-      return false;
-    set_ = false;
-    return true;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable cv_;
-  bool set_ = false;
-};
-
 // One dial and, once up, its connection. The session thread dials, reports
 // and then watches; it ends when the connection ended or was hung up.
 struct Session {
@@ -210,7 +186,7 @@ class LinuxDialer : public Dialer {
     return it == kErrorTexts.end() ? std::string() : it->second;
   }
 
-  std::unique_ptr<DialEvent> NewEvent() override { return std::make_unique<CvEvent>(); }
+  std::unique_ptr<DialEvent> NewEvent() override { return MakeInProcessEvent(); }
 
   bool NotifyOnEnd(std::uintptr_t connection, DialEvent* event) override {
     auto s = Find(connection);

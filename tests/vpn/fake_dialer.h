@@ -21,31 +21,6 @@
 
 #include "platform/dialer.h"
 
-// A real auto-reset event: the connector's threads wait on it.
-class FakeDialEvent : public platform::DialEvent {
- public:
-  void Set() override {
-    std::lock_guard<std::mutex> hold(lock_);
-    set_ = true;
-    cv_.notify_all();
-  }
-  bool Wait(int timeoutMs) override {
-    std::unique_lock<std::mutex> hold(lock_);
-    auto ready = [this] { return set_; };
-    if (timeoutMs < 0)
-      cv_.wait(hold, ready);
-    else if (!cv_.wait_for(hold, std::chrono::milliseconds(timeoutMs), ready))
-      return false;
-    set_ = false;
-    return true;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable cv_;
-  bool set_ = false;
-};
-
 struct FakeService {
   bool opens = true;
   // Answers of successive status queries; the last one repeats. nullopt: the
@@ -136,7 +111,7 @@ class FakeDialer : public platform::Dialer {
     return it == errorTexts.end() ? std::string() : it->second;
   }
   std::unique_ptr<platform::DialEvent> NewEvent() override {
-    return std::make_unique<FakeDialEvent>();
+    return platform::MakeInProcessEvent();  // real: the connector's threads wait on it
   }
   bool NotifyOnEnd(std::uintptr_t connection, platform::DialEvent* event) override {
     std::lock_guard<std::mutex> hold(lock_);
