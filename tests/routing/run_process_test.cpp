@@ -21,7 +21,7 @@ const std::string kChild = std::string("volan_test_child") + VOLAN_EXE_SUFFIX;
 std::string ChildBinary() {
   std::string self = platform::ModuleFileName();
   std::string dir = self.substr(0, self.rfind(platform::DirSeparator()) + 1);
-  return dir + ".." + platform::DirSeparator() + "platform_process" + platform::DirSeparator() +
+  return dir + ".." + platform::DirSeparator() + "platform" + platform::DirSeparator() +
          kChild;
 }
 

@@ -18,7 +18,7 @@ using platform::win::RasCredentials;
 using platform::win::RasDialParams;
 
 TEST(RasRecords, SizesAndFieldsAsTheDialerReadsThem) {
-  static_assert(sizeof(void*) != 8 || sizeof(RasDialParams) == 2112);
+  static_assert(sizeof(RasDialParams) == (sizeof(void*) == 8 ? 2112 : 2104));
   static_assert(sizeof(RasCredentials) == 1068);
   platform::DialRequest r;
   r.entryName = "volanacc-ikev2";
@@ -26,7 +26,7 @@ TEST(RasRecords, SizesAndFieldsAsTheDialerReadsThem) {
   r.userName = "用户";
   r.password = std::string(300, 'p');  // longer than the field: cut, still terminated
   RasDialParams p = MakeDialParams(r);
-  EXPECT_EQ(p.dwSize, 2112u);
+  EXPECT_EQ(p.dwSize, sizeof(void*) == 8 ? 2112u : 2104u);
   EXPECT_STREQ(p.szEntryName, L"volanacc-ikev2");
   EXPECT_STREQ(p.szPhoneNumber, L"vpn.volan.example");
   EXPECT_STREQ(p.szUserName, L"\x7528\x6237");

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 TOOLS = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
-    os.path.dirname(__file__), "..", "..", "tools", "skinpack")
+    os.path.dirname(__file__), "..", "..", "..", "tools", "skinpack")
 CHECK = os.path.join(TOOLS, "check_names.py")
 
 LAYOUT_AB = '<Window><Font name="Arial"/><VerticalLayout><Button name="a"/><Label name="b"/></VerticalLayout></Window>'

@@ -9,7 +9,7 @@ import unittest
 import zipfile
 
 TOOLS = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
-    os.path.dirname(__file__), "..", "..", "tools", "skinpack")
+    os.path.dirname(__file__), "..", "..", "..", "tools", "skinpack")
 
 
 def pack(tmp, layout_text):
