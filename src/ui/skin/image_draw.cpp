@@ -64,18 +64,18 @@ void Blit(Canvas& canvas, const Image& img, const std::string& file, Rect src, R
 }  // namespace
 
 bool DrawImageAttr(Canvas& canvas, const Rect& box, std::string_view attr, const Rect* visible) {
-  const ImageSpec spec = ParseImageSpec(attr);
-  if (spec.file.empty() || spec.fade == 0) return false;
-  std::shared_ptr<const Image> img = CurrentSkin()->CachedImage(spec.file);
+  const ImageSpec look = ParseImageSpec(attr);
+  if (look.file.empty() || look.fade == 0) return false;
+  std::shared_ptr<const Image> img = CurrentSkin()->CachedImage(look.file);
   if (!img || img->width <= 0 || img->height <= 0) return false;
-  if (spec.mask != 0) img = Masked(img, spec.mask);
+  if (look.mask != 0) img = Masked(img, look.mask);
   const Rect whole{0, 0, img->width, img->height};
-  const Rect src = spec.source.IsEmpty() ? whole : spec.source.Intersect(whole);
-  Rect dst = spec.dest.IsEmpty() ? box : spec.dest.Offset(box.left, box.top).Intersect(box);
+  const Rect src = look.source.IsEmpty() ? whole : look.source.Intersect(whole);
+  Rect dst = look.dest.IsEmpty() ? box : look.dest.Offset(box.left, box.top).Intersect(box);
   if (src.IsEmpty() || dst.IsEmpty()) return false;
-  const Rect c = spec.corner;
+  const Rect c = look.corner;
   if (c.left <= 0 && c.top <= 0 && c.right <= 0 && c.bottom <= 0) {
-    Blit(canvas, *img, spec.file, src, dst, spec.fade, visible);
+    Blit(canvas, *img, look.file, src, dst, look.fade, visible);
     return true;
   }
   // Nine slices: corners keep their size, edges stretch one way, the middle both.
@@ -85,8 +85,8 @@ bool DrawImageAttr(Canvas& canvas, const Rect& box, std::string_view attr, const
   const int dy[4] = {dst.top, dst.top + c.top, dst.bottom - c.bottom, dst.bottom};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
-      Blit(canvas, *img, spec.file, {sx[col], sy[row], sx[col + 1], sy[row + 1]},
-           {dx[col], dy[row], dx[col + 1], dy[row + 1]}, spec.fade, visible);
+      Blit(canvas, *img, look.file, {sx[col], sy[row], sx[col + 1], sy[row + 1]},
+           {dx[col], dy[row], dx[col + 1], dy[row + 1]}, look.fade, visible);
     }
   }
   return true;
