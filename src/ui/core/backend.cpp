@@ -48,4 +48,16 @@ int MessageLoop() { return GetBackend().RunLoop({}); }
 
 void PostQuitMessage(int code) { GetBackend().PostQuit(code); }
 
+Rect InitialWindowRect(const Rect& requested, const Rect& work) {
+  Rect r = requested;
+  if (r.left == UI_USEDEFAULT || r.top == UI_USEDEFAULT) {
+    const int cx = r.right == UI_USEDEFAULT ? 0 : r.right;
+    const int cy = r.bottom == UI_USEDEFAULT ? 0 : r.bottom;
+    return {work.left, work.top, work.left + cx, work.top + cy};
+  }
+  if (r.right == UI_USEDEFAULT) r.right = r.left;
+  if (r.bottom == UI_USEDEFAULT) r.bottom = r.top;
+  return r;
+}
+
 }  // namespace ui

@@ -54,6 +54,11 @@ struct WindowCreateParams {
   WindowKind kind = WindowKind::Main;
 };
 
+// Where a new window starts: UI_USEDEFAULT in left/top places it at the work
+// area's corner (a default size is empty until the layout sizes it); one in
+// right/bottom alone gives no size. Every back end places windows this way.
+Rect InitialWindowRect(const Rect& requested, const Rect& workArea);
+
 // The kind the styles ask for: a popup with an owner is a dialog, a window
 // without an owner a main (or tool) window.
 WindowKind KindFromStyles(uint32_t style, uint32_t exStyle, bool owned);

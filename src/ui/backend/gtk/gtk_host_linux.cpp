@@ -99,16 +99,7 @@ GtkHost::GtkHost(GtkBackend& backend, WindowWnd& wnd, const WindowCreateParams& 
   g_signal_connect(im_, "commit", G_CALLBACK(OnCommit), this);
   g_signal_connect(im_, "preedit-changed", G_CALLBACK(OnPreedit), this);
 
-  const Rect work = backend_.WorkAreaFor({});
-  Rect r = p.rect;
-  if (r.left == UI_USEDEFAULT || r.top == UI_USEDEFAULT) {
-    const int cx = r.right == UI_USEDEFAULT ? 0 : r.right;
-    const int cy = r.bottom == UI_USEDEFAULT ? 0 : r.bottom;
-    r = {work.left, work.top, work.left + cx, work.top + cy};
-  } else {
-    if (r.right == UI_USEDEFAULT) r.right = r.left;
-    if (r.bottom == UI_USEDEFAULT) r.bottom = r.top;
-  }
+  const Rect r = InitialWindowRect(p.rect, backend_.WorkAreaFor({}));
   rect_ = r;
   gtk_window_move(win, r.left, r.top);
   gtk_window_set_default_size(win, std::max(1, r.Width()), std::max(1, r.Height()));

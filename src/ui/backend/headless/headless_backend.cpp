@@ -308,18 +308,7 @@ HeadlessHost::HeadlessHost(HeadlessBackend& backend, WindowWnd& wnd, const Windo
       title_(p.title),
       style_(p.style),
       ex_style_(p.exStyle) {
-  const Rect work = backend_.WorkAreaFor({});
-  Rect r = p.rect;
-  if (r.left == UI_USEDEFAULT || r.top == UI_USEDEFAULT) {
-    // Default placement: the work area's corner; default size: nothing yet.
-    const int cx = r.right == UI_USEDEFAULT ? 0 : r.right;
-    const int cy = r.bottom == UI_USEDEFAULT ? 0 : r.bottom;
-    r = {work.left, work.top, work.left + cx, work.top + cy};
-  } else {
-    if (r.right == UI_USEDEFAULT) r.right = r.left;
-    if (r.bottom == UI_USEDEFAULT) r.bottom = r.top;
-  }
-  rect_ = r;
+  rect_ = InitialWindowRect(p.rect, backend_.WorkAreaFor({}));
   backend_.AddHost(this);
 }
 
