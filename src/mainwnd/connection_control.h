@@ -137,11 +137,14 @@ class ConnectionControl : public StateObserver {
 
   void ShowProtocolLabelNow();
   void ShowRouteLabelNow();
-  void ApplyProtocol(const std::string& name, ProtocolSender sender);
   void AfterAttemptEnded();  // the common part of failure and disconnect
   void StartReconnectTimer();
   bool CheckExpired();
   void Attach(Connector* c);
+  // ConnectSelectedNode on a given row (the selected one, or the row of the
+  // last attempt for a reconnect or the next AUTO step).
+  void ConnectRow(int rowIndex, const NodeRow& row, bool reconnect);
+  std::string PortFor(const NodeRow& row);
 
   ConnectionView& view_;
   ConnectionSystem& system_;
