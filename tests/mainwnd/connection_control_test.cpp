@@ -16,8 +16,10 @@
 
 namespace {
 
+// With a byte order mark: without one a language file is read in the
+// system's code page on Windows.
 constexpr const char* kTexts =
-    "[String]\n"
+    "\xEF\xBB\xBF[String]\n"
     "AUTO=Automatic\nAUTO2=auto\nNULL=None\n"
     "route_ipscope=Scope\nroute_global=Global\nroute_domain=Domain\n"
     "str_connect_failed=Connect failed\nstr_tap_failed=No TAP\n"
@@ -567,7 +569,7 @@ TEST_F(ConnectionControlTest, TextsShownAgainAfterALanguageChange) {
   Rig r;
   r.Select(Node("n1", "美国", "10.0.0.1", "PPTP=1723#L2TP=1701#"));
   r.control.OnConnectClick();
-  LoadLanguageFromText("chs", "[String]\nAUTO2=自动\nstr_connecting=连接中\nroute_ipscope=智能\n"
+  LoadLanguageFromText("chs", "\xEF\xBB\xBF[String]\nAUTO2=自动\nstr_connecting=连接中\nroute_ipscope=智能\n"
                               "btn_connect=连接\n");
   r.control.RefreshTexts();
   EXPECT_EQ(r.view.curtype, "L2TP(自动)");
