@@ -256,6 +256,21 @@ TEST_F(ConnectionControlTest, ExpiryCheckStopsTheConnectWithANotice) {
   }
 }
 
+TEST_F(ConnectionControlTest, AnExpiryFoundDuringAnAutoWalkEndsIt) {
+  Rig r;
+  r.model.SetAccountReply("yes|srvtype,vip|expiration,2026-12-13|srvid,4_");
+  r.system.now = ParseExpiry("2026-12-14");
+  r.Select(Node("n1", "美国", "10.0.0.1", "PPTP=1723#L2TP=1701#OVPN-UDP=1194#"));
+  r.control.OnConnectClick();
+  r.control.SetExpiryReminder(true);  // the notice check ran meanwhile
+  r.Report(kFailed);
+  EXPECT_EQ(r.view.notices, std::vector<std::string>{"expire VIP到期提醒"});
+  EXPECT_EQ(r.Connects(), 1);
+  EXPECT_FALSE(r.control.AutoInProgress());
+  EXPECT_EQ(r.control.AutoNextIndex(), 0);
+  EXPECT_FALSE(r.view.locked);
+}
+
 TEST_F(ConnectionControlTest, RefusalsBeforeAnyConnector) {
   {
     Rig r;  // no node selected
