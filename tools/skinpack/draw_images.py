@@ -124,7 +124,7 @@ def min_button(out, name, back, bar):
     c = Canvas(32, 32)
     if back:
         c.round_rect(0, 0, 32, 32, 0.01, rgba(back))
-    c.line(11, 17, 21, 17, 1.6, rgba(bar))
+    c.line(11, 16.5, 21, 16.5, 1.6, rgba(bar))
     c.save(os.path.join(out, name))
 
 
@@ -190,6 +190,13 @@ def main():
     min_button(out, "min_pushed.png", "#2A6BC8", "#FFFFFF")
     check_box(out, "check_off.png", False)
     check_box(out, "check_on.png", True)
+    # Caption buttons for a white caption band.
+    close_button(out, "close_dark_normal.png", None, "#8A94A3")
+    close_button(out, "close_dark_hot.png", "#E5484D", "#FFFFFF")
+    close_button(out, "close_dark_pushed.png", "#C23A3F", "#FFFFFF")
+    min_button(out, "min_dark_normal.png", None, "#8A94A3")
+    min_button(out, "min_dark_hot.png", "#E8EDF3", "#5A6472")
+    min_button(out, "min_dark_pushed.png", "#D5DCE6", "#5A6472")
     dot(out, "dot_off.png", "#D5DCE6")
     dot(out, "dot_on.png", "#3A86F0")
 
