@@ -188,6 +188,28 @@ TEST_F(LoginFrameTest, RememberedAccountFillsTheFieldsWithoutSigningIn) {
   EXPECT_EQ(drv.ToolTip(*f), "");
 }
 
+TEST_F(LoginFrameTest, CaptionBandMovesTheWindowAndTheEdgesResizeIt) {
+  CLoginFrame* f = Open();
+  EXPECT_EQ(f->GetWindowRect().Width(), 800);
+  EXPECT_EQ(f->GetWindowRect().Height(), 572);
+  const struct {
+    ui::Point at;
+    int answer;
+  } cases[] = {
+      {{200, 20}, ui::UIHT_CAPTION},  // over the brand panel
+      {{600, 20}, ui::UIHT_CAPTION},
+      {{780, 20}, ui::UIHT_CLIENT},   // close button
+      {{740, 20}, ui::UIHT_CLIENT},   // minimise button
+      {{600, 200}, ui::UIHT_CLIENT},
+      {{2, 2}, ui::UIHT_TOPLEFT},
+      {{2, 300}, ui::UIHT_LEFT},
+      {{798, 570}, ui::UIHT_BOTTOMRIGHT},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(drv.HitTest(*f, c.at), c.answer) << c.at.x << "," << c.at.y;
+  }
+}
+
 TEST_F(LoginFrameTest, CheckBoxesAndTheirCaptionsKeepBothFlagsInStep) {
   // Each step: a click, then remember / auto (boxes and settings agree).
   const struct {
