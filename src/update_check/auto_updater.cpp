@@ -147,12 +147,13 @@ void CAutoUpdater::OnPoll() {
     case UPDATE_CHECK_FAILED: {
       acted_ = true;
       KillTimer(TIMER_UPDATE_POLL);
-      // Not waited for, and owned by no window: it stays over the sign-in
-      // window after this one is gone.
-      auto* box = new CPopBox("ok", GetLangText("msg_checkupdate_err"));
-      if (!box->ShowBox(nullptr)) delete box;
       checkDone = true;
       OpenSignIn();
+      // Not waited for, owned by no window, and made after the sign-in
+      // window so that it shows over it instead of behind it. This object
+      // stays valid until the message is handled.
+      auto* box = new CPopBox("ok", GetLangText("msg_checkupdate_err"));
+      if (!box->ShowBox(nullptr)) delete box;
       break;
     }
     case UPDATE_NO_VERSION:

@@ -3,7 +3,8 @@
 #  1. a start whose version file offers no update reaches the sign-in window;
 #     typing the account and clicking "Sign in" at the places the layout gives
 #     the controls reaches the main window (its stand-in until it lands);
-#  2. a start whose version file offers an update shows the offer.
+#  2. a start whose version file offers an update shows the offer;
+#  3. a start whose check fails says so and opens the sign-in window.
 # Screenshots of each step go to <out>.
 # Usage: start_to_main_test.sh <volan> <devservice> <skin.dll> <source dir> <out>
 # Needs an X display (CI starts Xvfb) and xdotool and ImageMagick's import
@@ -117,7 +118,6 @@ click "$login" 570 338                  # login_btn (y 318..358)
 window VolanFrame >/dev/null || fail "no main window after signing in"
 shot 3-main
 xdotool search --onlyvisible --classname '^LoginFrame$' >/dev/null && fail "sign-in window still open"
-grep -q 'username=carol' "$out/run/config/config.ini" 2>/dev/null || true
 kill "$volan_pid" 2>/dev/null; wait "$volan_pid" 2>/dev/null
 
 # --- 2. an update on offer ---
@@ -126,5 +126,18 @@ start
 window PopBox >/dev/null || fail "no update offer"
 shot 4-update-offer
 xdotool search --onlyvisible --classname '^LoginFrame$' >/dev/null && fail "sign-in window despite the update"
+kill "$volan_pid" 2>/dev/null; wait "$volan_pid" 2>/dev/null
+
+# --- 3. a check that fails: the message, and the sign-in window all the same ---
+install broken.ini
+start
+window LoginFrame >/dev/null || fail "no sign-in window after a failed check"
+box=$(window PopBox) || fail "no message after a failed check"
+shot 5-check-failed
+# The message lies over the sign-in window, not behind it: its white body
+# where the sign-in window has its blue panel (both are centred).
+eval "$(xdotool getwindowgeometry --shell "$box")"
+pixel=$(convert "$out/5-check-failed.png" -format "%[pixel:p{$((X + 20)),$((Y + 60))}]" info:)
+case "$pixel" in white|"srgb(255,255,255)"|"#FFFFFF"*) ;; *) fail "message hidden ($pixel)";; esac
 echo "PASS: screenshots in $out"
 exit 0
