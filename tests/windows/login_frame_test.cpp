@@ -185,7 +185,10 @@ TEST_F(LoginFrameTest, RememberedAccountFillsTheFieldsWithoutSigningIn) {
   EXPECT_FALSE(Checked(*f, "autologbox"));
   EXPECT_EQ(Text(*f, "tips"), "");
   EXPECT_TRUE(LoginEnabled(*f));
-  EXPECT_EQ(drv.ToolTip(*f), "");
+  // The fields say what they take (the library does not show control
+  // tool tips near the pointer yet).
+  EXPECT_EQ(drv.Find(*f, "username_edit")->GetToolTip(), GetLangText("username_tip"));
+  EXPECT_EQ(drv.Find(*f, "pwd_edit")->GetToolTip(), GetLangText("password_tip"));
 }
 
 TEST_F(LoginFrameTest, CaptionBandMovesTheWindowAndTheEdgesResizeIt) {
