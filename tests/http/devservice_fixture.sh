@@ -32,7 +32,7 @@ data="$src/tests/http/data"
 bash "$src/tests/http/make_test_ca.sh" "$ca"
 start() {  # out-file, extra args...
   local out="$1"; shift
-  setsid "$bin" --port 0 --root "$data/www" --data "$data/accounts.json" "$@" \
+  setsid "$bin" --port 0 --root "$data/www" --data "$data/accounts.json" --site "$src/tools/devservice/site" "$@" \
     >"$out" 2>&1 </dev/null &
   echo $! >>"$state.pids"
   for i in $(seq 100); do

@@ -17,6 +17,7 @@ LiveService Boot() {
   devservice::Options opt;
   opt.root = data + "/www";
   opt.dataFile = data + "/accounts.json";
+  opt.site = std::string(VOLAN_SOURCE_DIR) + "/tools/devservice/site";
   try {
     live.port = plain.Start(opt);
   } catch (const std::exception& e) {

@@ -1,4 +1,4 @@
-// devservice --port <n|0> --root <folder> --data <accounts.json> [--cert c --key k]
+// devservice --port <n|0> --root <folder> --data <accounts.json> [--site s] [--cert c --key k]
 // Prints the port it listens on (127.0.0.1), then serves until killed.
 #include <csignal>
 #include <cstdio>
@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
       opt.root = value();
     } else if (a == "--data") {
       opt.dataFile = value();
+    } else if (a == "--site") {
+      opt.site = value();
     } else if (a == "--cert") {
       opt.certFile = value();
     } else if (a == "--key") {
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: devservice --port <n|0> --root <folder> --data <accounts.json> "
-                   "[--cert <pem> --key <pem>]\n");
+                   "[--site <folder>] [--cert <pem> --key <pem>]\n");
       return 2;
     }
   }

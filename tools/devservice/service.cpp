@@ -173,6 +173,8 @@ int DevService::Start(const Options& options) {
     }
     port_ = options.port;
   }
+  // The version files name the service's own address.
+  if (!options.site.empty()) site_.Load(options.site, port_);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // A stop() that comes before the loop runs is lost and join() would hang.
   for (int i = 0; i < 500 && !server_->is_running(); ++i) {
@@ -266,6 +268,7 @@ void DevService::Install() {
       res.set_content("proxied " + req.target, "text/plain");
       return;
     }
+    if (site_.Serve(req, res)) return;
     if (req.method == "GET" && ServeUpdateTree(path, port_, res)) return;
     auto segs = Segments(path);
     if (segs.size() < 3 || segs[0] != "_x") {

@@ -17,6 +17,7 @@
 // "<what> <value>" line each: method, target, version, alpn (https: the
 // protocols the client offered, or none), header (one per header), field
 // (the decoded sign-in fields in the order received, UTF-8) and status.
+// The web site (version files, pages, notices) is site.h's.
 // Every other POST is a sign-in, read strictly (sign_in_check.h): anything
 // the client would not send is answered 400 with the reason. A refresh
 // ("loginLog=0") of a generated list answers its next generation.
@@ -33,6 +34,7 @@
 #include <thread>
 
 #include "accounts.h"
+#include "site.h"
 
 namespace httplib {
 class Server;
@@ -44,6 +46,7 @@ struct Options {
   std::string root;      // folder served to GET
   std::string dataFile;  // accounts JSON
   std::string certFile, keyFile;  // both set: serve https
+  std::string site;      // site folder (site.h); empty: no site
   int port = 0;          // 0: a free port
 };
 
@@ -70,6 +73,7 @@ class DevService {
 
   Options options_;
   AccountData data_;
+  Site site_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;

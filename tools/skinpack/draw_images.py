@@ -120,6 +120,32 @@ def logo(out, name):
     c.save(os.path.join(out, name))
 
 
+def min_button(out, name, back, bar):
+    c = Canvas(32, 32)
+    if back:
+        c.round_rect(0, 0, 32, 32, 0.01, rgba(back))
+    c.line(11, 16.5, 21, 16.5, 1.6, rgba(bar))
+    c.save(os.path.join(out, name))
+
+
+def check_box(out, name, checked):
+    c = Canvas(16, 16)
+    if checked:
+        c.round_rect(0, 0, 16, 16, 3, rgba("#3A86F0"))
+        c.line(4, 8, 7, 11, 1.8, rgba("#FFFFFF"))
+        c.line(7, 11, 12, 5, 1.8, rgba("#FFFFFF"))
+    else:
+        c.round_rect(0, 0, 16, 16, 3, rgba("#9FA8B3"))
+        c.round_rect(1, 1, 15, 15, 2, rgba("#FFFFFF"))
+    c.save(os.path.join(out, name))
+
+
+def dot(out, name, color):
+    c = Canvas(12, 12)
+    c.circle(6, 6, 5, rgba(color))
+    c.save(os.path.join(out, name))
+
+
 def background(path, w=800, h=572, edge=8, radius=10):
     """White rounded panel with a soft shadow fading out over `edge` pixels."""
     px = []
@@ -159,6 +185,20 @@ def main():
     menu = Canvas(8, 8, rgba("#E8F1FE"))
     menu.save(os.path.join(out, "menu_hot.png"))
     logo(out, "logo.png")
+    min_button(out, "min_normal.png", None, "#FFFFFF")
+    min_button(out, "min_hot.png", "#5A9BF5", "#FFFFFF")
+    min_button(out, "min_pushed.png", "#2A6BC8", "#FFFFFF")
+    check_box(out, "check_off.png", False)
+    check_box(out, "check_on.png", True)
+    # Caption buttons for a white caption band.
+    close_button(out, "close_dark_normal.png", None, "#8A94A3")
+    close_button(out, "close_dark_hot.png", "#E5484D", "#FFFFFF")
+    close_button(out, "close_dark_pushed.png", "#C23A3F", "#FFFFFF")
+    min_button(out, "min_dark_normal.png", None, "#8A94A3")
+    min_button(out, "min_dark_hot.png", "#E8EDF3", "#5A6472")
+    min_button(out, "min_dark_pushed.png", "#D5DCE6", "#5A6472")
+    dot(out, "dot_off.png", "#D5DCE6")
+    dot(out, "dot_on.png", "#3A86F0")
 
 
 if __name__ == "__main__":

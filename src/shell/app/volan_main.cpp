@@ -1,12 +1,40 @@
 // Entry point of the client.
 #include <string>
 
+#include "account/login_client.h"
+#include "platform/open_url.h"
 #include "routing/ipsec_policy.h"
 #include "shell/app/app.h"
+#include "shell/app/main_stand_in.h"
 #include "shell/paths.h"
+#include "ui/core/backend.h"
 #include "ui/core/platform_backend.h"
 #include "ui/skin/skin_package.h"
+#include "update_check/auto_updater.h"
+#include "update_check/update_checker.h"
 #include "vpn/connector_registry.h"
+#include "windows/login_frame.h"
+
+namespace {
+
+// The sign-in window hands the account reply to the main window through
+// this. STAND-IN until the main window lands: OpenMainStandIn.
+const MainWindowOpener kOpenMainWindow = OpenMainStandIn;
+
+bool OpenFirstWindow() {
+  // Without a display there is nothing to show; the log says why.
+  if (!ui::HasBackend()) return false;
+  CAutoUpdater::Actions actions;
+  actions.openSignIn = [] {
+    // With no window left the loop would wait for ever.
+    if (!CLoginFrame::Open(kOpenMainWindow, TheLoginClient(), platform::OpenWebPage)) {
+      ui::PostQuitMessage(0);
+    }
+  };
+  return CAutoUpdater::Open(TheUpdateChecker(), std::move(actions)) != nullptr;
+}
+
+}  // namespace
 
 int main() {
   // The windows, UI library and service objects install their seams in
@@ -33,6 +61,8 @@ int main() {
     }
     return problem;
   };
+  hooks.openFirstWindow = OpenFirstWindow;
+  hooks.runMessageLoop = [] { ui::MessageLoop(); };
   // Each connector's Destroy stops its child and waits for its own workers
   // before it frees anything, so no connect thread outlives its connector.
   // The sign-in client and the update checker live until the process ends.

@@ -19,11 +19,12 @@ namespace {
 
 // Copies the program into `dir` (it derives its folders from its own path)
 // and runs it there with `env`, away from the user's session bus (so never
-// the user's Secret Service); returns its exit code.
+// the user's Secret Service) and without a display (so it ends after its
+// start-up instead of opening its windows); returns its exit code.
 int RunProgram(const TempDir& dir, const std::string& runtimeDir, const std::string& env) {
   std::filesystem::copy_file(VOLAN_EXE, dir.File("volan"),
                              std::filesystem::copy_options::overwrite_existing);
-  const std::string cmd = "cd '" + dir.Dir() + "' && env -u DBUS_SESSION_BUS_ADDRESS -u http_proxy -u https_proxy -u HTTP_PROXY"
+  const std::string cmd = "cd '" + dir.Dir() + "' && env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY -u http_proxy -u https_proxy -u HTTP_PROXY"
                           " -u HTTPS_PROXY -u all_proxy -u ALL_PROXY XDG_RUNTIME_DIR='" +
                           runtimeDir + "' " + env + " timeout 30 ./volan </dev/null >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());
