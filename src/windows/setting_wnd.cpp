@@ -33,6 +33,10 @@ std::string ConfigFile() { return ConfigDir() + "config.ini"; }
 
 }  // namespace
 
+void SettingFrameOwner::StartRelogin(RefreshRequest request) {
+  std::thread([request = std::move(request)] { Relogin(request); }).detach();
+}
+
 // The adapter worker's way to the window: the window pointer, cleared under
 // the lock when the window goes, so a late report is dropped.
 struct CSettingFrame::StatusSink {

@@ -33,9 +33,12 @@ class SettingFrameOwner {
   virtual ui::WindowWnd* SettingParent() = 0;
   // Relabels the main window in `code` (its ApplyLanguage).
   virtual void ApplyLanguage(const std::string& code) = 0;
-  // Runs Relogin(request) on a worker the owner keeps and joins before its
-  // nodes-ready target dies; the reply reaches the owner as WM_NODES_READY.
-  virtual void StartRelogin(RefreshRequest request) = 0;
+  // Runs Relogin(request) on a new worker; an accepted reply reaches the
+  // owner's nodes-ready target as WM_NODES_READY. The default detaches the
+  // worker: it owns its request, and what Relogin touches (the HTTP layer,
+  // the target slot, whose removal waits for a delivery in flight) is
+  // process-wide and never destroyed, so it may outlive the owner.
+  virtual void StartRelogin(RefreshRequest request);
 };
 
 class CSettingFrame : public CDialogFrame {
