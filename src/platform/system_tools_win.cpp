@@ -89,8 +89,11 @@ class WinSystemTools final : public SystemTools {
     si.hStdError = si.hStdOutput;
     std::wstring command = L"tapinstall.exe remove OemWin2k.inf tap0901";
     const std::wstring dir = win::Widen(folder);
+    // Named with its folder: a bare name is not looked for in the child's
+    // start folder.
+    const std::wstring program = dir + L"\\tapinstall.exe";
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                         nullptr, dir.c_str(), &si, &pi)) {
       return AdapterRemoval::NotStarted;
     }

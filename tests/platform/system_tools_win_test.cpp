@@ -42,4 +42,28 @@ TEST(SystemToolsWin, RemovalWithoutTheDriverToolDoesNotStart) {
   EXPECT_FALSE(started);
 }
 
+// The test child stands in for tapinstall.exe: started in the driver folder,
+// its output (here only its complaint about the unknown "remove" mode, on
+// standard error) is read through the pipe and judged.
+TEST(SystemToolsWin, RemovalRunsTheDriverToolAndReadsItsOutput) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring dir(self);
+  dir.resize(dir.find_last_of(L'\\') + 1);
+  const std::wstring openvpn = dir + L"system_tools_openvpn\\";
+  CreateDirectoryW(openvpn.c_str(), nullptr);
+  const std::wstring driver = openvpn + (sizeof(void*) == 8 ? L"driver_x64" : L"driver_x86");
+  CreateDirectoryW(driver.c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW((dir + L"volan_test_child.exe").c_str(), (driver + L"\\tapinstall.exe").c_str(), FALSE));
+  bool started = false;
+  std::string folder;
+  for (wchar_t c : openvpn) folder.push_back(static_cast<char>(c));  // ASCII build paths
+  EXPECT_EQ(platform::MakeSystemTools()->RemoveTunnelAdapters(folder, [&] { started = true; }),
+            platform::AdapterRemoval::Failed);
+  EXPECT_TRUE(started);
+  DeleteFileW((driver + L"\\tapinstall.exe").c_str());
+  RemoveDirectoryW(driver.c_str());
+  RemoveDirectoryW(openvpn.c_str());
+}
+
 }  // namespace
