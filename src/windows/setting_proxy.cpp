@@ -178,13 +178,11 @@ std::optional<std::string> TemplateWithProxy(std::string_view text, const ProxyE
   }
   std::string out(text);
   std::size_t lineEnd = out.find('\n', at);
-  std::string eol = "\n";
   if (lineEnd == std::string::npos) {
-    out += eol;
+    out += '\n';
     lineEnd = out.size() - 1;
-  } else if (lineEnd > at && out[lineEnd - 1] == '\r') {
-    eol = "\r\n";
   }
+  const std::string eol = lineEnd > at && out[lineEnd - 1] == '\r' ? "\r\n" : "\n";
   const std::size_t next = lineEnd + 1;
   // Drop the active proxy lines that follow directly (ours from before).
   while (next < out.size() && out.compare(next, kDirective.size(), kDirective) == 0 &&

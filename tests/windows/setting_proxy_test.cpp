@@ -119,6 +119,8 @@ TEST(SettingProxy, TemplateRewrite) {
       {"CRLF kept", "a\r\n" + kComment + "\r\nb\r\n", true,
        "a\r\n" + kComment + "\r\n" + line + "\r\nb\r\n"},
       {"comment is the last line", "a\n" + kComment, true, "a\n" + kComment + "\n" + line + "\n"},
+      {"comment ends the text after a CR", "a\r\n" + kComment + "\r", true,
+       "a\r\n" + kComment + "\r\n" + line + "\r\n"},
       {"a later directive stays", kComment + "\nverb 3\nhttp-proxy-retry\n", false,
        kComment + "\nverb 3\nhttp-proxy-retry\n"},
       {"a similar option after the comment stays", kComment + "\nhttp-proxy-timeout 5\n", true,
