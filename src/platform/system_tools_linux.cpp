@@ -79,6 +79,14 @@ AutorunResult SetAutostartEntry(const std::string& path, const std::string& exe,
   return AutorunResult::Ok;
 }
 
+DnsFlushResult FlushResolvedCache(const std::string& resolvectl, const std::string& runDir) {
+  if (resolvectl.empty() || !IsDirectory(runDir)) return DnsFlushResult::Unavailable;
+  std::string output;
+  return RunTool({resolvectl, "flush-caches"}, {}, "", &output, 10000) == 0
+             ? DnsFlushResult::Started
+             : DnsFlushResult::Failed;
+}
+
 namespace {
 
 // Takes the device over and drops its persistence, so it goes with our
@@ -160,15 +168,8 @@ class LinuxSystemTools final : public SystemTools {
   }
 
   DnsFlushResult FlushDnsCache() override {
-    const std::string resolvectl =
-        linux_tools::FindProgram({"/usr/bin/resolvectl", "/bin/resolvectl"});
-    if (resolvectl.empty() || !IsDirectory("/run/systemd/resolve")) {
-      return DnsFlushResult::Unavailable;
-    }
-    std::string output;
-    return linux_tools::RunTool({resolvectl, "flush-caches"}, {}, "", &output, 10000) == 0
-               ? DnsFlushResult::Started
-               : DnsFlushResult::Failed;
+    return linux_tools::FlushResolvedCache(
+        linux_tools::FindProgram({"/usr/bin/resolvectl", "/bin/resolvectl"}), "/run/systemd/resolve");
   }
 
   AdapterRemoval RemoveTunnelAdapters(const std::string&,

@@ -18,6 +18,7 @@
 #include "ci_need.h"
 #include "platform/fs.h"
 #include "platform/linux/system_tools_linux.h"
+#include "platform/linux/tool_run_linux.h"
 #include "platform/process_info.h"
 #include "platform/system_tools.h"
 #include "temp_dir.h"
@@ -108,6 +109,21 @@ TEST(SystemToolsLinux, StartAtLogOnWritesAndRemovesTheEntry) {
   } else {
     unsetenv("XDG_CONFIG_HOME");
   }
+}
+
+// Stand-ins for resolvectl: the flush reports what the tool answered, and
+// needs resolved's run folder.
+TEST(SystemToolsLinux, DnsFlushNeedsResolvedAndReportsTheTool) {
+  using platform::DnsFlushResult;
+  using platform::linux_tools::FlushResolvedCache;
+  TempDir run;
+  const std::string yes = platform::linux_tools::FindProgram({"/usr/bin/true", "/bin/true"});
+  const std::string no = platform::linux_tools::FindProgram({"/usr/bin/false", "/bin/false"});
+  ASSERT_FALSE(yes.empty() || no.empty());
+  EXPECT_EQ(FlushResolvedCache(yes, run.Dir()), DnsFlushResult::Started);
+  EXPECT_EQ(FlushResolvedCache(no, run.Dir()), DnsFlushResult::Failed);
+  EXPECT_EQ(FlushResolvedCache(yes, run.Dir() + "absent"), DnsFlushResult::Unavailable);
+  EXPECT_EQ(FlushResolvedCache("", run.Dir()), DnsFlushResult::Unavailable);
 }
 
 TEST(SystemToolsLinux, OnlyOurTunNamesAreOurs) {

@@ -29,6 +29,11 @@ std::optional<std::string> AutostartEntryText(const std::string& exe);
 // success.
 AutorunResult SetAutostartEntry(const std::string& path, const std::string& exe, bool on);
 
+// Flushes systemd-resolved's cache with `resolvectl` (a full path; "" when
+// there is none) when resolved runs, i.e. `runDir` (/run/systemd/resolve)
+// exists; Unavailable otherwise.
+DnsFlushResult FlushResolvedCache(const std::string& resolvectl, const std::string& runDir);
+
 // Removes our persistent tun devices of this thread's network namespace
 // (needs CAP_NET_ADMIN); a device still held by a running OpenVPN stays and
 // makes the result Failed. `output` (may be null) gets one line per device.
