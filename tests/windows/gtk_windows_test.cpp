@@ -13,10 +13,18 @@
 
 #include "ui/backend/gtk/gtk_backend_linux.h"
 #include "ui/controls/label.h"
+#include "ui/core/container.h"
 #include "ui/core/window_registry.h"
 #include "windows/about_frame.h"
 #include "windows/menu_wnd.h"
 #include "windows/pop_box.h"
+#include "windows/setting_wnd.h"
+#include "windows/window_rules.h"
+#include "fakes/fake_system_tools.h"
+#include "platform/fs.h"
+#include "settings/setting_store.h"
+#include "shell/language.h"
+#include "shell/paths.h"
 #include "windows_fixture.h"
 #include "x11_probe.h"
 
@@ -328,6 +336,60 @@ TEST_F(GtkWindowsTest, MenuHighlightsUnderThePointerAndClosesOnAClickOutside) {
   })) << "menu still open";
   EXPECT_TRUE(owner.IsWindow());
   owner.Destroy();
+}
+
+
+class NoMainWindow : public SettingFrameOwner {
+ public:
+  ui::WindowWnd* SettingParent() override { return nullptr; }
+  void ApplyLanguage(const std::string&) override {}
+  void StartRelogin(RefreshRequest) override {}
+};
+
+TEST_F(GtkWindowsTest, SettingWindowDrawsItsSections) {
+  // The shipped English texts.
+  ASSERT_TRUE(platform::WriteFileBytes(
+      LanguageDir() + "eng.lng",
+      platform::ReadFileBytes(std::string(VOLAN_SOURCE_DIR) + "/resources/language/eng.lng").value_or("")));
+  LoadLanguage("eng");
+  ScopedSystemTools tools;
+  SettingStore store(platform::PathToUtf8(dir / "unused.ini"));
+  store.LoadFromText("[Setting]\r\nrember_pw=1\r\nreconn=1\r\ndefaultdns=8.8.8.8,1.1.1.1\r\n");
+  NoMainWindow owner;
+  auto* f = new CSettingFrame(owner, store);
+  ASSERT_TRUE(windows::CreateDialogOver(*f, nullptr));
+  f->ShowWindow(true, true);
+  ASSERT_TRUE(ScreenShows(*f, {5, 18}, kTitleBand)) << "title band never painted";
+  EXPECT_EQ(WmClass(*f), "SettingFrame/SettingFrame");
+  Pixels drawn = Drawn(*f);
+  drawn.Save("setting");
+  ui::PaintManager& pm = *f->GetPaintManager();
+  // The remembered password shows ticked (the box is filled), sign-in unticked.
+  const ui::Rect rem = pm.FindControl("remepwdopt")->GetPos();
+  const ui::Rect aut = pm.FindControl("autoopt")->GetPos();
+  EXPECT_PRED2(IsNear, drawn.At(rem.left + 12, rem.top + 12), kTitleBand) << "ticked box";
+  EXPECT_PRED2(IsNear, drawn.At(aut.left + 12, aut.top + 12), kWhite) << "empty box";
+  for (const char* label : {"remepwdlabel", "autorunalbel", "language", "normal_opt", "ok"}) {
+    const ui::Rect r = pm.FindControl(label)->GetPos();
+    EXPECT_GT(drawn.CountUnlike(r, drawn.At(r.left + 1, r.top + 1)), 10) << label << " has no text";
+  }
+  // A real click on the tools tab scrolls to the tools section.
+  const ui::Rect tab = ScreenRectOf(*f, "tools_opt");
+  ASSERT_EQ(Xdotool("mousemove " + std::to_string(tab.left + 20) + " " + std::to_string(tab.top + 10) +
+                    " click 1"),
+            0);
+  auto* area = dynamic_cast<ui::Container*>(pm.FindControl("area"));
+  ASSERT_NE(area, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return area->GetScrollPos().cy == 585; })) << area->GetScrollPos().cy;
+  Xdotool("mousemove 1270 1010");
+  Pump(100);
+  Pixels tools_drawn = Drawn(*f);
+  tools_drawn.Save("setting_tools");
+  const ui::Rect hosts = pm.FindControl("hostsbtn")->GetPos();
+  EXPECT_GT(tools_drawn.CountUnlike(hosts.Deflate({10, 6, 10, 6}), tools_drawn.At(hosts.left + 4, hosts.top + 4)), 10)
+      << "hosts button caption";
+  f->Close(1);
+  EXPECT_TRUE(WaitFor([&] { return ui::LiveWindows().empty(); }));
 }
 
 }  // namespace

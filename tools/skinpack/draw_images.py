@@ -168,6 +168,25 @@ def background(path, w=800, h=572, edge=8, radius=10):
     write_png(path, w, h, px)
 
 
+def framed_check_box(out, name, checked, size=16):
+    c = Canvas(size, size)
+    c.round_rect(0.5, 0.5, size - 0.5, size - 0.5, 3, rgba("#8A94A3"))
+    c.round_rect(1.5, 1.5, size - 1.5, size - 1.5, 2, rgba("#3A86F0" if checked else "#FFFFFF"))
+    if checked:
+        c.line(4, 8, 7, 11, 1.8, rgba("#FFFFFF"))
+        c.line(7, 11, 12, 5, 1.8, rgba("#FFFFFF"))
+    c.save(os.path.join(out, name))
+
+
+def radio(out, name, chosen, size=16):
+    c = Canvas(size, size)
+    c.circle(size / 2, size / 2, size / 2 - 0.5, rgba("#8A94A3"))
+    c.circle(size / 2, size / 2, size / 2 - 1.5, rgba("#FFFFFF"))
+    if chosen:
+        c.circle(size / 2, size / 2, 4, rgba("#3A86F0"))
+    c.save(os.path.join(out, name))
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[2] == "--background":
         background(sys.argv[3])
@@ -199,6 +218,10 @@ def main():
     min_button(out, "min_dark_pushed.png", "#D5DCE6", "#5A6472")
     dot(out, "dot_off.png", "#D5DCE6")
     dot(out, "dot_on.png", "#3A86F0")
+    framed_check_box(out, "check_normal.png", False)
+    framed_check_box(out, "check_selected.png", True)
+    radio(out, "radio_normal.png", False)
+    radio(out, "radio_selected.png", True)
 
 
 if __name__ == "__main__":
