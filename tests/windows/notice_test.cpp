@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/text.h"
 #include "settings/date_helpers.h"
 #include "settings/setting_store.h"
 #include "temp_dir.h"
@@ -28,6 +29,17 @@ std::string Notify(const std::string& display, const std::string& key, const std
                    const std::string& title) {
   return "[URL]\r\nnotifyURL=x\r\n[NOTIFY]\r\ndisplay=" + display + "\r\nkey=" + key +
          "\r\nfrequency=" + frequency + "\r\ntitle=" + title + "\r\n";
+}
+
+// The version file as UTF-16LE with a BOM, which the wide profile calls read
+// as such on every system (a file without one is in the ANSI code page).
+std::string Utf16File(const std::string& utf8) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : platform::Utf8ToUtf16(utf8)) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
 }
 
 TEST(NoticeChoice, ByTheVersionFileTheAccountAndTheStoredStamps) {
@@ -90,7 +102,7 @@ TEST(NoticeChoice, ByTheVersionFileTheAccountAndTheStoredStamps) {
     std::error_code ec;
     std::filesystem::remove(platform::U8Path(ini), ec);
     if (c.ini != "<none>") {
-      ASSERT_TRUE(platform::WriteFileBytes(ini, c.ini));
+      ASSERT_TRUE(platform::WriteFileBytes(ini, Utf16File(c.ini)));
     }
     const NoticeChoice got = ChooseNotice(ini, c.account, "u", c.stamps, kToday, kNow);
     EXPECT_EQ(got.title, c.title);
