@@ -191,6 +191,32 @@ TEST_F(UpdateProgram, AFailedRunSaysSoKeepsTheOldFilesAndCancelEnds) {
   EXPECT_EQ(d.Read("client_started"), "<none>");
 }
 
+TEST_F(UpdateProgram, CancelDuringATransferEndsAndLeavesNoPartOfIt) {
+  Deployment d;
+  fs::create_directories(d.dir.Path() + "config");
+  // The service holds the answer back for 3 s.
+  ASSERT_TRUE(platform::WriteFileBytes(
+      d.Config("update.ini"), "[URL]\r\ndownloadURL=" +
+                                  EncodeUrlValue("http://" + LiveHost() + "/_x/stall/3000") +
+                                  "\r\n[FILES]\r\nbytes\\10\\x.dll=1\r\n"));
+  ASSERT_TRUE(platform::WriteFileBytes(d.Config("new_version.ini"), "[FILES]\r\nx=2\r\n"));
+  ASSERT_TRUE(platform::WriteFileBytes(d.Config("version.ini"), "[FILES]\r\nx=1\r\n"));
+  d.Start();
+  const std::string wnd = FindWindow("UpdateForm");
+  ASSERT_FALSE(wnd.empty()) << "no update window";
+  std::this_thread::sleep_for(300ms);
+  Screenshot(wnd, "update_program_fetching");
+  ClickAt(wnd, kCancelX, kButtonsY);
+  EXPECT_EQ(d.Exit(10s), 0);
+  EXPECT_FALSE(platform::PathExists(d.Config("update.ini")));
+  EXPECT_FALSE(platform::PathExists(d.Config("new_version.ini")));
+  EXPECT_EQ(d.Read("config/version.ini"), "[FILES]\r\nx=1\r\n");
+  std::this_thread::sleep_for(3s);  // past the stall: a late body is never written
+  EXPECT_EQ(d.Read("bytes/10/x.dll"), "<none>");
+  EXPECT_FALSE(platform::PathExists(d.dir.Path() + "bytes/10/x.dll.part"));
+  EXPECT_EQ(d.Read("client_started"), "<none>");
+}
+
 TEST_F(UpdateProgram, WithoutAWorkListOrWithAStrangeArgumentItEndsAtOnce) {
   Deployment d;
   d.Start();  // no config/update.ini
