@@ -25,6 +25,7 @@ std::string Lower(std::string s) {
 
 struct Downloader::Transfer {
   std::string saveFile, sha256;
+  uint64_t maxBody = 0;
   platform::HttpHandle session = 0, connection = 0, request = 0;
   std::atomic<bool> cancel{false};
   bool abandoned = false;  // window thread only
@@ -63,6 +64,7 @@ bool Downloader::BeginDownload(const std::string& url, const std::string& saveFi
   auto t = std::make_shared<Transfer>();
   t->saveFile = saveFile;
   t->sha256 = Lower(sha256);
+  t->maxBody = maxBody;
   platform::HttpTransport& tr = transport_;
   auto refuse = [&]() {
     uint32_t err = tr.LastError();
@@ -106,7 +108,7 @@ bool Downloader::BeginDownload(const std::string& url, const std::string& saveFi
               tr.QueryStatusCode(t->request, status) && status == 200;
     if (ok) {
       haveLength = tr.QueryContentLength(t->request, length);
-      ok = !haveLength || length <= kMaxBody;
+      ok = !haveLength || length <= t->maxBody;
     }
     uint64_t lastNote = 0;
     std::vector<char> chunk;
@@ -116,7 +118,7 @@ bool Downloader::BeginDownload(const std::string& url, const std::string& saveFi
         break;
       }
       if (avail == 0) break;
-      if (t->body.size() + avail > kMaxBody) {
+      if (t->body.size() + avail > t->maxBody) {
         ok = false;
         break;
       }

@@ -43,6 +43,8 @@ class Downloader {
   // The largest body held in memory: far above any file the program ships,
   // far below what a 32-bit process can hold next to a second copy.
   static constexpr uint64_t kMaxBody = 256ull << 20;
+  // The cap in force (tests lower it); set while no transfer runs.
+  uint64_t maxBody = kMaxBody;
 
   Downloader(platform::HttpTransport& transport, TaskPoster& poster, DownloadEvents& events);
   ~Downloader();

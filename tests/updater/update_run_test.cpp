@@ -278,6 +278,31 @@ TEST(UpdateRun, WorkListShapes) {
   }
 }
 
+TEST(UpdateRun, ABodyOverTheCapFailsWhetherAnnouncedOrNot) {
+  struct Case {
+    const char* name;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"bytes\\1000\\x.dll", true},      {"bytes\\1001\\x.dll", false},
+      {"nolength\\1000\\x.dll", true},   {"nolength\\1001\\x.dll", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdaterRun r;
+    r.form.downloader.maxBody = 1000;
+    ASSERT_TRUE(platform::WriteFileBytes(
+        r.form.UpdateIni(), "[URL]\r\ndownloadURL=" + EncodeUrlValue(Service() + "/_x") +
+                                "\r\n[FILES]\r\n" + c.name + "=1\r\n"));
+    ASSERT_TRUE(r.form.Load());
+    ASSERT_TRUE(r.Settled());
+    EXPECT_EQ(r.view.finish, c.ok);
+    EXPECT_EQ(r.view.messages.empty(), c.ok);
+    EXPECT_EQ(r.Read(c.name).size(), c.ok ? 1000u : std::string("<none>").size());
+    EXPECT_TRUE(r.NoPartFiles());
+  }
+}
+
 TEST(UpdateRun, CancelDropsTheWorkListAndTheRunningTransferWritesNothing) {
   UpdaterRun r;
   r.Check("current", {"volan.exe=2.0.4", "update.exe=1.1", "a\\b.dll=1.0"}, {"a\\b.dll"});

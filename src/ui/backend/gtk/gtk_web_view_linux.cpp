@@ -5,7 +5,10 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "ui/backend/gtk/gtk_backend_linux.h"
 #include "ui/core/paint_manager.h"
@@ -59,8 +62,10 @@ GtkWidget* g_first_view = nullptr;  // the pane the others are related to
 
 class GtkWebView : public WebView {
  public:
-  GtkWebView(GtkHost& host, WebBrowser& browser, const WebViewOptions& options)
-      : browser_(browser), options_(options) {
+  // `owner`: the thread of the browser's window, which gets the page's events.
+  GtkWebView(GtkHost& host, WebBrowser& browser, const WebViewOptions& options,
+             std::thread::id owner = std::this_thread::get_id())
+      : browser_(browser), options_(options), owner_(owner) {
     const WebKit& k = Api();
     view_ = g_first_view ? k.newRelated(g_first_view) : k.newView();
     g_object_ref_sink(view_);
@@ -100,8 +105,10 @@ class GtkWebView : public WebView {
     const char* uri = k.requestUri(k.actionRequest(k.decisionAction(decision)));
     const std::string url = uri ? uri : "";
     k.ignore(decision);
+    bool cancelled = true;
+    self->OnOwner([&] { cancelled = self->browser_.OnNewWindow(url); });
     // Not cancelled by the window: the desktop's browser shows it.
-    if (!self->browser_.OnNewWindow(url)) g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
+    if (!cancelled) g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
     return TRUE;
   }
   static void OnLoad(GtkWidget* view, int event, gpointer data) {
@@ -112,24 +119,67 @@ class GtkWebView : public WebView {
                   nullptr);
     }
     const char* uri = Api().getUri(view);
-    self->browser_.OnNavigateComplete(uri ? uri : "");
+    const std::string url = uri ? uri : "";
+    self->OnOwner([&] { self->browser_.OnNavigateComplete(url); });
   }
   static gboolean OnContextMenu(GtkWidget*, void*, void*, void*, gpointer data) {
     return static_cast<GtkWebView*>(data)->options_.noContextMenu;
   }
 
+  // Runs `fn` on the window's thread (a worker's window: it waits there).
+  void OnOwner(const std::function<void()>& fn) {
+    if (std::this_thread::get_id() == owner_) {
+      fn();
+    } else if (GtkBackend* b = CurrentGtk()) {
+      b->RunOnThread(owner_, fn);
+    }
+  }
+
   WebBrowser& browser_;
   WebViewOptions options_;
+  std::thread::id owner_;
   GtkWidget* view_ = nullptr;
+};
+
+// The pane of a worker thread's window: the real pane lives on the main
+// thread beside the window's real host; every call runs there while the
+// worker waits, and the page's events come back to the worker.
+class GtkWorkerWebView : public WebView {
+ public:
+  GtkWorkerWebView(GtkBackend& b, std::unique_ptr<GtkWebView> inner)
+      : b_(b), inner_(std::move(inner)) {}
+  ~GtkWorkerWebView() override {
+    GtkWebView* inner = inner_.release();
+    b_.RunOnMain([inner] { delete inner; });
+  }
+  void Navigate(const std::string& url) override { b_.RunOnMain([&] { inner_->Navigate(url); }); }
+  void SetBounds(const Rect& r) override { b_.RunOnMain([&] { inner_->SetBounds(r); }); }
+  void SetVisible(bool on) override { b_.RunOnMain([&] { inner_->SetVisible(on); }); }
+
+ private:
+  GtkBackend& b_;
+  std::unique_ptr<GtkWebView> inner_;
 };
 
 }  // namespace
 
 std::unique_ptr<WebView> MakeGtkWebView(GtkBackend& backend, WebBrowser& browser,
                                         const WebViewOptions& options) {
-  if (!backend.OnMainThread() || !Api().ok) return nullptr;
   PaintManager* pm = browser.GetManager();
-  GtkHost* host = pm && pm->GetWindow() ? backend.HostOf(*pm->GetWindow()) : nullptr;
+  WindowWnd* wnd = pm ? pm->GetWindow() : nullptr;
+  if (!wnd) return nullptr;
+  if (!backend.OnMainThread()) {
+    const std::thread::id worker = std::this_thread::get_id();
+    std::unique_ptr<GtkWebView> inner;
+    backend.RunOnMain([&] {
+      GtkHost* host = Api().ok ? backend.HostOf(*wnd) : nullptr;
+      if (host) inner = std::make_unique<GtkWebView>(*host, browser, options, worker);
+    });
+    if (!inner) return nullptr;
+    return std::make_unique<GtkWorkerWebView>(backend, std::move(inner));
+  }
+  if (!Api().ok) return nullptr;
+  GtkHost* host = backend.HostOf(*wnd);
   if (!host) return nullptr;
   return std::make_unique<GtkWebView>(*host, browser, options);
 }
