@@ -156,7 +156,8 @@ void CIrregularWindow::CenterOnOwner() {
   if (!wnd) return;
   const ui::Rect r = wnd->GetWindowRect();
   const int w = r.Width(), h = r.Height();
-  const ui::Rect work = ui::GetBackend().WorkAreaFor(r);
+  // The primary monitor's work area, where the program starts.
+  const ui::Rect work = ui::GetBackend().WorkAreaFor({});
   ui::WindowWnd* owner = wnd->GetOwner();
   const ui::Rect ref = owner && owner->IsWindow() ? owner->GetWindowRect() : work;
   int x = (ref.left + ref.right) / 2 - w / 2;
