@@ -159,6 +159,8 @@ def main():
     menu = Canvas(8, 8, rgba("#E8F1FE"))
     menu.save(os.path.join(out, "menu_hot.png"))
     logo(out, "logo.png")
+    import draw_main_images  # the main window's images; it uses this module
+    draw_main_images.draw(sys.argv[1])
 
 
 if __name__ == "__main__":
