@@ -412,7 +412,9 @@ void HeadlessHost::SetFocus() {
 
 bool HeadlessHost::HasFocus() const { return backend_.FocusedWindow() == &wnd_; }
 
-void HeadlessHost::SetLayeredImage(const Image& image, Color) {
+void HeadlessHost::SetLayeredImage(const Image& image, Color key) {
+  layered_key_ = key;
+  if (image.width <= 0 || image.height <= 0) return;  // the colour key alone
   layered_ = {image.width, image.height};
   SetRect({rect_.left, rect_.top, rect_.left + image.width, rect_.top + image.height});
   repaint_pending_ = true;
