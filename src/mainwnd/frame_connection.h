@@ -11,8 +11,6 @@
 
 #include "ui/core/notify.h"
 
-class StateSubject;
-
 class FrameConnection {
  public:
   virtual ~FrameConnection() = default;
@@ -23,12 +21,16 @@ class FrameConnection {
   virtual void OnConnectClick() = 0;
   // The user's row (the window's selected row) changed while not busy.
   virtual void OnNodeSelected() = 0;
+  // The list's selection changed without a user choice (tab change: -1;
+  // unlock or a rebuilt connected row: that row).
+  virtual void SelectionChanged(int rowIndex) = 0;
   // Protocol, route and timer notifications; true when taken.
   virtual bool OnNotify(ui::NotifyMsg& msg) = 0;
-  // WM_VPN_EVENT with the notifying subject.
-  virtual void OnVpnEvent(StateSubject* subject) = 0;
-  // The exit path: no more reconnects or AUTO steps; disconnect.
-  virtual void BeginExit() = 0;
+  // WM_VPN_EVENT: the connector events queued since the last one.
+  virtual void OnVpnEvent() = 0;
+  // The exit path: no more reconnects or AUTO steps; disconnect. True when
+  // the caller must wait until Connected() turns false.
+  virtual bool BeginExit() = 0;
   // A tab without nodes while idle: no protocol, no route mode.
   virtual void ClearChoice() = 0;
   // "curtype" and "curmode" show the current choice again.

@@ -20,13 +20,17 @@ class TrackedFrame : public CVolanFrame {
 
 CVolanFrame* OpenMainWindow(const std::string& accountReply) {
   auto* frame = new TrackedFrame(accountReply);
-  if (!frame->Create(nullptr, GetLangText("volanacc"), ui::UIWS_OVERLAPPEDWINDOW | ui::UIWS_VISIBLE,
+  ui::WindowWnd* owner = frame->Shaped() ? frame->Shaped()->BackgroundWindow() : nullptr;
+  if (!frame->Create(owner, GetLangText("volanacc"), ui::UIWS_OVERLAPPEDWINDOW | ui::UIWS_VISIBLE,
                      0, 0, 0, 800, 572)) {
     delete frame;
     return nullptr;
   }
   g_mainFrame = frame;
-  frame->CenterWindow();
+  if (frame->Shaped() && owner)
+    frame->Shaped()->CenterOnOwner();
+  else
+    frame->CenterWindow();
   frame->ShowMainWindow();
   frame->ShowBalloon(GetLangText("start"), false);
   frame->SetTrayIcon(kTrayIconIdle);

@@ -3,6 +3,7 @@
 #include "mainwnd/custom_controls.h"
 #include "shell/language.h"
 #include "shell/log.h"
+#include "shell/paths.h"
 #include "ui/controls/button.h"
 #include "ui/controls/list.h"
 #include "ui/core/container.h"
@@ -29,6 +30,10 @@ CVolanFrame::CVolanFrame(std::string accountReply, std::unique_ptr<platform::Icm
       nodesReady_([this] { return PostMessage(WM_NODES_READY); }) {
   SelectedNodeName = GetLangText("str_no");
   SiteUrl = kDefaultSiteUrl;
+  if (hooks_.shapedWindow) {
+    shaped_ = std::make_unique<CIrregularWindow>(0xFF00FF);
+    if (shaped_->RegisterWindowClass()) shaped_->CreateLayeredWindow();
+  }
   model_.SetAccountReply(std::move(accountReply));
   if (!echoer) echoer = platform::CreateIcmpEchoer();
   engine_ = std::make_unique<LatencyProbeEngine>(std::move(echoer), [this](const LatencyResult& r) {
@@ -45,16 +50,15 @@ CVolanFrame::CVolanFrame(std::string accountReply, std::unique_ptr<platform::Icm
 }
 
 CVolanFrame::~CVolanFrame() {
-  // The probe workers go first: they post to this window.
+  // The probe workers go first: they post to this window; then the
+  // connection side leaves its connectors.
   engine_.reset();
   SetNodesReadyTarget(nullptr);
+  connection_.reset();
+  shaped_.reset();
 }
 
 uint32_t CVolanFrame::GetClassStyle() const { return ui::UICS_DBLCLKS; }
-
-void CVolanFrame::Update(StateSubject* subject) {
-  SendMessage(WM_VPN_EVENT, 0, reinterpret_cast<ui::MsgParamL>(subject));
-}
 
 void CVolanFrame::SetExpiryReminderFlag(bool on) {
   if (connection_) connection_->SetExpiryReminderFlag(on);
@@ -71,6 +75,8 @@ void CVolanFrame::OnCreate() {
   m_pm.AttachDialog(root);
   m_pm.AddNotifier(this);
 
+  if (shaped_ && shaped_->BackgroundWindow())
+    shaped_->AttachWindow(this, ExeDir() + "skin/default/bg.dll");
   list_ = m_pm.FindControlAs<ui::List>("serverlist");
   panes_ = {m_pm.FindControlAs<ui::WebBrowser>("miniUserCenter"),
             m_pm.FindControlAs<ui::WebBrowser>("payweb"),
@@ -234,7 +240,7 @@ ui::MsgResult CVolanFrame::HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgP
       }
       return 0;
     case WM_VPN_EVENT:
-      if (l != 0 && connection_) connection_->OnVpnEvent(reinterpret_cast<StateSubject*>(l));
+      if (connection_) connection_->OnVpnEvent();
       return 0;
     case WM_SHOW_PAYPAGE:
       if (auto* opt = m_pm.FindControlAs<ui::Option>("optPay")) opt->Selected(true, false);

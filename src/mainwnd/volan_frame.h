@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "account/relogin.h"
+#include "mainwnd/connection_view.h"
 #include "mainwnd/frame_connection.h"
 #include "mainwnd/latency.h"
 #include "mainwnd/latency_engine.h"
@@ -32,6 +33,7 @@
 #include "ui/core/notify.h"
 #include "ui/core/paint_manager.h"
 #include "ui/core/window_wnd.h"
+#include "windows/irregular_window.h"
 #include "windows/ui_base.h"
 
 namespace ui {
@@ -54,8 +56,6 @@ inline constexpr unsigned TIMER_PAGE_FIRST = 1040;
 
 // Tray menu commands.
 enum TrayCommand : int { kTrayExit = 12, kTrayAbout = 13, kTrayShowMain = 14, kTraySetting = 15 };
-inline constexpr int kTrayIconIdle = 127;
-inline constexpr int kTrayIconConnected = 129;
 
 // The web panes, by index.
 enum WebPane : int { kPaneAccount = 0, kPanePay = 1, kPaneCredit = 2, kPaneNav = 3 };
@@ -71,6 +71,12 @@ struct FrameHooks {
   std::function<void(class CVolanFrame& frame)> startNotices;
   // Ends the message loop (exit path).
   std::function<void()> quit;
+  // The service's notice window for a refused connection (page key, title).
+  std::function<void(class CVolanFrame& frame, const std::string& pageKey,
+                     const std::string& title)> showNotice;
+  // Whether to make the shaped background window (tests of the window alone
+  // may do without).
+  bool shapedWindow = true;
   // The connection side; the default is made by MakeFrameConnection.
   std::function<std::unique_ptr<FrameConnection>(class CVolanFrame& frame)> makeConnection;
 };
@@ -90,9 +96,6 @@ class CVolanFrame : public CUIBase,
   std::string GetWindowClassName() const override { return "VolanFrame"; }
   uint32_t GetClassStyle() const override;
   void Notify(ui::NotifyMsg& msg) override;
-  // Connector observer: forwards to the window thread (sent, so the
-  // connector waits until the event was handled).
-  void Update(StateSubject* subject) override;
 
   // Web browser events.
   bool NewWindow(ui::WebBrowser* browser, const std::string& url) override;
@@ -122,6 +125,13 @@ class CVolanFrame : public CUIBase,
   ui::Control* RowAt(int index) const;
   // The text of the hidden or shown label `name` of row `index` ("" when none).
   std::string RowText(int index, const std::string& name) const;
+  // The node record shown in row `index` of the list, or nullptr.
+  const std::string* RecordAt(int index) const;
+  // The shaped background window, or nullptr.
+  CIrregularWindow* Shaped() const { return shaped_.get(); }
+  // Where refreshed replies arrive (the refresh worker delivers here).
+  NodesReadyTarget& NodesReady() { return nodesReady_; }
+  const FrameHooks& Hooks() const { return hooks_; }
   // The account token for page URLs ("" when the account has none).
   std::string PageToken() const;
 
@@ -173,6 +183,7 @@ class CVolanFrame : public CUIBase,
 
   ui::PaintManager m_pm;
   FrameHooks hooks_;
+  std::unique_ptr<CIrregularWindow> shaped_;
   NodeListModel model_;
   std::unique_ptr<ui::TrayIcon> tray_;
   ui::List* list_ = nullptr;

@@ -131,6 +131,7 @@ void CVolanFrame::AddNodeRow(const std::string& record) {
     LockNodeList(true);
     HighlightRow(row);
     selectedRow_ = row;
+    if (connection_) connection_->SelectionChanged(SelectedRowIndex);
   }
 }
 
@@ -141,6 +142,7 @@ void CVolanFrame::ShowArea(const std::string& tab) {
   list_->RemoveAll();
   selectedRow_ = nullptr;
   SelectedRowIndex = -1;
+  if (connection_) connection_->SelectionChanged(-1);
   for (const std::string& record : model_.Groups()[area]) AddNodeRow(record);
 
   const bool busy = connection_ && connection_->Busy();
@@ -188,6 +190,7 @@ void CVolanFrame::LockNodeList(bool lock) {
     } else {
       list_->SelectItem(-1);
     }
+    if (connection_) connection_->SelectionChanged(SelectedRowIndex);
   }
   ui::Control* conn = m_pm.FindControl("conn");
   if (!conn) return;
@@ -203,6 +206,13 @@ void CVolanFrame::RefreshNodes() {
   SelectedNodeName = RowAt(row) ? RowText(row, "serv_name") : GetLangText("str_no");
   SetLabel("curnode", SelectedNodeName);
   if (connection_) connection_->ShowChoice();
+}
+
+const std::string* CVolanFrame::RecordAt(int index) const {
+  const int area = AreaIndexOfTab(CurrentArea);
+  if (area < 0 || !RowAt(index)) return nullptr;
+  const std::vector<std::string>& group = model_.Groups()[static_cast<size_t>(area)];
+  return static_cast<size_t>(index) < group.size() ? &group[static_cast<size_t>(index)] : nullptr;
 }
 
 ui::Control* CVolanFrame::RowAt(int index) const {

@@ -99,8 +99,7 @@ void CVolanFrame::ConfirmExit() {
   if (ShowPopBox(this, "okcancel", text) != 1) return;
   exiting_ = true;
   // The box ran a loop of its own: look at the connection again.
-  if (connection_ && connection_->Busy()) {
-    connection_->BeginExit();
+  if (connection_ && connection_->BeginExit()) {
     if (ui::Control* c = m_pm.FindControl("btn_connect")) c->SetEnabled(false);
     SetTimer(TIMER_EXIT_WAIT, 1500);
     return;
