@@ -3,6 +3,7 @@
 #include "mainwnd/custom_controls.h"
 #include "shell/language.h"
 #include "shell/log.h"
+#include "ui/skin/skin_package.h"
 #include "shell/paths.h"
 #include "ui/controls/button.h"
 #include "ui/controls/list.h"
@@ -69,7 +70,7 @@ void CVolanFrame::OnCreate() {
   windows::StripCaption(*this);
   m_pm.Init(this);
   CDialogBuilderCallbackEx callback;
-  ui::DialogBuilder builder;
+  ui::DialogBuilder builder(ui::CurrentSkin()->Loader());
   ui::Control* root = builder.Create("main.xml", &callback, &m_pm);
   if (!root) WriteLog("main.xml: " + builder.GetError());
   m_pm.AttachDialog(root);
@@ -158,7 +159,9 @@ void CVolanFrame::Notify(ui::NotifyMsg& msg) {
   } else if (IsOneOf(type, {"menu_Setting", "menu_Home", "menu_Help", "menu_Navigater",
                             "menu_About"})) {
     OnMenuNotify(type);
-  } else if (connection_) {
+  } else if (connection_ && !IsOneOf(type, {"setfocus", "killfocus", "itemclick", "textchanged",
+                                             "return", "tab"})) {
+    // Protocol and route choices, the reconnect timer.
     connection_->OnNotify(msg);
   }
 }
