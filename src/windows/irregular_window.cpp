@@ -32,11 +32,16 @@ class CIrregularWindow::BackgroundWnd : public ui::WindowWnd {
   ui::WindowKind GetWindowKind(uint32_t, uint32_t, bool) const override {
     return ui::WindowKind::Main;
   }
+  CIrregularWindow* keeper = nullptr;
   ui::WindowWnd* attached = nullptr;
   ui::Image image;
 
  protected:
   ui::MsgResult HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) override;
+  void OnFinalMessage() override {
+    if (keeper) keeper->background_ = nullptr;
+    delete this;
+  }
 };
 
 ui::MsgResult CIrregularWindow::BackgroundWnd::HandleMessage(uint32_t msg, ui::MsgParamW w,
@@ -73,7 +78,14 @@ ui::MsgResult CIrregularWindow::BackgroundWnd::HandleMessage(uint32_t msg, ui::M
 CIrregularWindow::CIrregularWindow(uint32_t colorKey) : colorKey_(colorKey) {}
 
 CIrregularWindow::~CIrregularWindow() {
-  if (background_ && background_->IsWindow()) background_->Destroy();
+  if (!background_) return;
+  BackgroundWnd* bg = background_;
+  background_ = nullptr;
+  bg->keeper = nullptr;
+  bg->attached = nullptr;
+  // Already being destroyed (it took the main window along, whose end
+  // deletes this object): it deletes itself when done.
+  bg->Destroy();
 }
 
 bool CIrregularWindow::RegisterWindowClass() {
@@ -85,20 +97,25 @@ bool CIrregularWindow::RegisterWindowClass() {
 
 bool CIrregularWindow::CreateLayeredWindow() {
   if (!registered_ || background_) return false;
-  auto wnd = std::make_unique<BackgroundWnd>();
+  auto* wnd = new BackgroundWnd();
+  wnd->keeper = this;
+  background_ = wnd;
   if (!wnd->Create(nullptr, GetLangText("volanacc"), ui::UIWS_OVERLAPPEDWINDOW,
-                   ui::UIWS_EX_LAYERED) ||
-      !wnd->IsWindow()) {
+                   ui::UIWS_EX_LAYERED)) {
+    // A window that came and went deleted itself (and cleared the pointer).
+    if (background_ == wnd) {
+      background_ = nullptr;
+      delete wnd;
+    }
     return false;
   }
   wnd->SetIcon(kIconResource);
   wnd->ShowWindowCmd(ui::UISW_SHOWNORMAL);
-  background_ = std::move(wnd);
   return true;
 }
 
 ui::WindowWnd* CIrregularWindow::BackgroundWindow() const {
-  return background_ && background_->IsWindow() ? background_.get() : nullptr;
+  return background_ && background_->IsWindow() ? background_ : nullptr;
 }
 
 bool CIrregularWindow::AttachWindow(ui::WindowWnd* main, const std::string& imagePath) {

@@ -55,7 +55,9 @@ class CIrregularWindow {
  private:
   class BackgroundWnd;
 
-  std::unique_ptr<BackgroundWnd> background_;
+  // Deletes itself with its window (which may go first, taking the main
+  // window along); each side clears its pointer to the other.
+  BackgroundWnd* background_ = nullptr;
   ui::WindowWnd* attached_ = nullptr;
   uint32_t colorKey_;
   std::string imagePath_;

@@ -20,6 +20,8 @@ class HeadlessWebView;
 class HeadlessTray;
 
 class HeadlessBackend : public Backend {
+  friend class HeadlessHost;
+
  public:
   std::unique_ptr<WindowHost> CreateHost(WindowWnd& wnd, const WindowCreateParams& p) override;
   Rect WorkAreaFor(const Rect& windowRect) override;
