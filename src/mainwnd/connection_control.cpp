@@ -229,10 +229,16 @@ std::string ConnectionControl::GetProtocolPort() { return PortFor(selectedRow_);
 void ConnectionControl::ConnectRow(int rowIndex, const NodeRow& rowRef, bool reconnect) {
   const NodeRow row = rowRef;  // rowRef may be attemptRow_, replaced below
   ShowErrorText("");
-  if (CheckExpired()) return;
-  if (rowIndex < 0) return;
+  // A refusal ends an AUTO walk too: no attempt runs that could go on.
+  if (CheckExpired() || rowIndex < 0) {
+    autoInProgress_ = false;
+    autoNextIndex_ = 0;
+    return;
+  }
   if (AllowValue(row.allow) == -1) {
     view_.ShowNotice("naslist", "VIP线路提醒");
+    autoInProgress_ = false;
+    autoNextIndex_ = 0;
     return;
   }
   view_.SetConnectedNodeName(row.nasname);
