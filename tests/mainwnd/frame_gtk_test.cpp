@@ -151,6 +151,15 @@ TEST_F(FrameGtkTest, FiveHundredNodesReachTheScreen) {
   const ui::Rect conn = pm.FindControl("conn")->GetPos();
   EXPECT_EQ(PixelAt(shot, conn.left + 2, conn.top + 2), 0xF7F9FCu);
   cairo_surface_destroy(shot);
+  // What the screen shows: the soft background around the window, the colour
+  // key's margin see-through.
+  const ui::Rect outer = frame->GetWindowRect();
+  GdkWindow* root = gdk_get_default_root_window();
+  if (GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, outer.left - 20, outer.top - 20,
+                                                 outer.Width() + 40, outer.Height() + 40)) {
+    gdk_pixbuf_save(pb, (shots / "main_window_500_screen.png").c_str(), "png", nullptr, nullptr);
+    g_object_unref(pb);
+  }
 
   // The list scrolls to its last row.
   list->SelectItem(499);

@@ -9,6 +9,7 @@
 #include "frame_fixture.h"
 #include "mainwnd/custom_controls.h"
 #include "platform/fs.h"
+#include "shell/language.h"
 #include "shell/paths.h"
 #include "ui/controls/button.h"
 #include "ui/controls/label.h"
@@ -267,15 +268,17 @@ TEST_F(FrameTest, TrayIconMenuAndBalloon) {
   ui::TrayState tray = drv.Tray(*frame);
   ASSERT_TRUE(tray.exists);
   EXPECT_EQ(tray.icon, 127);
-  EXPECT_EQ(tray.tip, "volanacc");
-  EXPECT_EQ(tray.menu, (ui::MenuItems{{14, "showmain"}, {15, "Settings"}, {13, "about"},
-                                      {12, "exitvolan"}}));
+  EXPECT_EQ(tray.tip, GetLangText("volanacc"));
+  EXPECT_EQ(tray.menu, (ui::MenuItems{{14, GetLangText("showmain")},
+                                      {15, GetLangText("setting")},
+                                      {13, GetLangText("about")},
+                                      {12, GetLangText("exitvolan")}}));
   frame->SetTrayIcon(kTrayIconConnected);
   EXPECT_EQ(drv.Tray(*frame).icon, 129);
 
   frame->ShowBalloon("str_connect_ok[jp1]", true);
   tray = drv.Tray(*frame);
-  EXPECT_EQ(tray.balloonTitle, "volanacc");
+  EXPECT_EQ(tray.balloonTitle, GetLangText("volanacc"));
   EXPECT_EQ(tray.balloonText, "str_connect_ok[jp1]");
   EXPECT_FALSE(frame->IsVisible());
   ASSERT_TRUE(drv.HasTimer(*frame, TIMER_BALLOON_HIDE));

@@ -87,13 +87,13 @@ def draw(root):
     small.line(12, 13, 20, 29, 4, rgba("#3A86F0"))
     small.line(28, 13, 20, 29, 4, rgba("#3A86F0"))
     small.save(os.path.join(out, "logo_small.png"))
-    for name, colour in (("page_sel.png", "#FFFFFF"), ("page_hot.png", "#E8F1FE"),
-                         ("area_sel.png", "#E2EDFD"), ("area_hot.png", "#EEF4FD")):
+    for name, colour in (("page_hot.png", "#E8F1FE"), ("area_hot.png", "#EEF4FD")):
         Canvas(8, 8, rgba(colour)).save(os.path.join(out, name))
     under = Canvas(110, 36, rgba("#FFFFFF"))
     under.round_rect(20, 32, 90, 36, 1, rgba("#3A86F0"))
     under.save(os.path.join(out, "page_sel.png"))
-    mark = Canvas(4, 30, rgba("#E2EDFD"))
+    # Drawn at the tab's own size (96 x 30), so nothing stretches.
+    mark = Canvas(96, 30, rgba("#E2EDFD"))
     mark.round_rect(0, 0, 3, 30, 0.01, rgba("#3A86F0"))
     mark.save(os.path.join(out, "area_sel.png"))
     for name, colour in (("choose_normal.png", "#9FB3CC"), ("choose_hot.png", "#3A86F0")):
