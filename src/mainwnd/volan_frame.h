@@ -19,6 +19,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "account/relogin.h"
@@ -139,6 +141,9 @@ class CVolanFrame : public CUIBase,
   void SetExpiryReminderFlag(bool on);
 
   ui::PaintManager& Manager() { return m_pm; }
+  // A control of the main layout, found once when the window was created
+  // (a lookup by name after a list of thousands of rows would walk them all).
+  ui::Control* Named(std::string_view name);
   NodeListModel& Model() { return model_; }
   FrameConnection* Connection() const { return connection_.get(); }
   const LatencyBook& Latency() const { return latency_; }
@@ -188,6 +193,9 @@ class CVolanFrame : public CUIBase,
   std::unique_ptr<ui::TrayIcon> tray_;
   ui::List* list_ = nullptr;
   ui::Control* selectedRow_ = nullptr;
+  std::unordered_map<std::string, ui::Control*> named_;
+  // The address of each shown row (inet_addr of its IP), in row order.
+  std::vector<std::uint32_t> shownAddresses_;
   std::array<ui::WebBrowser*, 4> panes_{};
   std::array<std::string, 4> pendingUrl_;
   std::unique_ptr<FrameConnection> connection_;
