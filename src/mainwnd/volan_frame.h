@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "account/relogin.h"
+#include "mainwnd/connection_system.h"
 #include "mainwnd/connection_view.h"
 #include "mainwnd/frame_connection.h"
 #include "mainwnd/latency.h"
@@ -79,6 +80,9 @@ struct FrameHooks {
   // Whether to make the shaped background window (tests of the window alone
   // may do without).
   bool shapedWindow = true;
+  // The connection control's system seams (connectors, settings); the
+  // program's own (MakeConnectionSystem) when not set.
+  std::function<std::unique_ptr<ConnectionSystem>()> makeSystem;
   // The connection side; the default is made by MakeFrameConnection.
   std::function<std::unique_ptr<FrameConnection>(class CVolanFrame& frame)> makeConnection;
 };

@@ -21,7 +21,7 @@ class ControlConnection : public FrameConnection, public ConnectionView {
  public:
   explicit ControlConnection(CVolanFrame& frame)
       : frame_(frame),
-        system_(MakeConnectionSystem()),
+        system_(frame.Hooks().makeSystem ? frame.Hooks().makeSystem() : MakeConnectionSystem()),
         control_(std::make_unique<ConnectionControl>(*this, *system_, frame.Model())) {}
   ~ControlConnection() override { control_->DetachFromConnectors(); }
 
