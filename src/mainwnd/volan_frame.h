@@ -10,9 +10,10 @@
 // with it; the engine is stopped first, so no probe worker outlives what
 // it posts to.
 //
-// Threads: everything here is for the UI thread, except Update (the
-// connector's observer call, which only sends WM_VPN_EVENT to the window)
-// and what the probe workers call (they queue a result and post a message).
+// Threads: everything here is for the UI thread. Workers reach the window
+// only by posted messages: the connection control's observer (WM_VPN_EVENT),
+// the probe workers (a queued result, WM_LATENCY_READY) and the refresh
+// worker (NodesReady, WM_NODES_READY).
 #include <array>
 #include <functional>
 #include <memory>

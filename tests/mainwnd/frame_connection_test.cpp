@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fake_connection.h"
+#include "mainwnd/main_window.h"
 #include "frame_fixture.h"
 #include "shell/language.h"
 #include "ui/controls/list.h"
@@ -99,6 +100,24 @@ TEST_F(FrameWithControl, ExitWhileConnectedWaitsForTheConnectorThenQuits) {
   drv.AdvanceTime(1500);
   EXPECT_EQ(quits, 1);
   EXPECT_FALSE(drv.Tray(*frame).exists);
+}
+
+TEST_F(FrameTest, OpenMainWindowShowsTheFrameOnItsBackground) {
+  CVolanFrame* opened = OpenMainWindow(AccountReplyOf({NodeRecord("日本", "jp1", "192.0.2.1")}));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(MainFrameInstance(), opened);
+  drv.Pump();
+  EXPECT_TRUE(opened->IsVisible());
+  EXPECT_EQ(opened->GetClientRect().Width(), 800);
+  ASSERT_TRUE(opened->Shaped());
+  EXPECT_EQ(opened->GetOwner(), opened->Shaped()->BackgroundWindow());
+  const ui::TrayState tray = drv.Tray(*opened);
+  EXPECT_EQ(tray.icon, kTrayIconIdle);
+  EXPECT_EQ(tray.balloonText, GetLangText("start"));
+  EXPECT_EQ(drv.Find(*opened, "curnode")->GetText(), "jp1");
+  opened->Destroy();
+  drv.Pump();
+  EXPECT_EQ(MainFrameInstance(), nullptr);
 }
 
 }  // namespace
