@@ -118,6 +118,9 @@ TEST_F(FrameTest, OpenMainWindowShowsTheFrameOnItsBackground) {
   opened->Destroy();
   drv.Pump();
   EXPECT_EQ(MainFrameInstance(), nullptr);
+  // Destroying the main window ends the message loop.
+  EXPECT_EQ(ui::MessageLoop(), 0);
+  EXPECT_FALSE(drv.Stalled());
 }
 
 }  // namespace
