@@ -185,7 +185,6 @@ void CVolanFrame::ShowArea(const std::string& tab) {
     if (!busy) {
       SelectedNodeName = GetLangText("str_no");
       SetLabel("curnode", SelectedNodeName);
-      SelectedNodeArea.clear();
       if (connection_) connection_->ClearChoice();
     }
     return;
