@@ -222,6 +222,8 @@ def main():
     framed_check_box(out, "check_selected.png", True)
     radio(out, "radio_normal.png", False)
     radio(out, "radio_selected.png", True)
+    import draw_main_images  # the main window's images; it uses this module
+    draw_main_images.draw(sys.argv[1])
 
 
 if __name__ == "__main__":
