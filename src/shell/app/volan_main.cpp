@@ -2,7 +2,7 @@
 #include <string>
 
 #include "account/login_client.h"
-#include "platform/open_url.h"
+#include "platform/web_page.h"
 #include "routing/ipsec_policy.h"
 #include "shell/app/app.h"
 #include "shell/app/main_stand_in.h"

@@ -2,7 +2,7 @@
 // the service's files, and the shell would run anything else.
 #include <gtest/gtest.h>
 
-#include "platform/open_url.h"
+#include "platform/web_page.h"
 
 namespace {
 
