@@ -97,6 +97,29 @@ std::unique_ptr<TrayIcon> GtkBackend::CreateTrayIcon(WindowWnd& wnd, uint32_t ca
   return MakeGtkTray(*this, wnd, callbackMsg);
 }
 
+void GtkBackend::SetClipboardText(const std::string& utf8) {
+  if (!OnMainThread()) {
+    RunOnMain([&] { SetClipboardText(utf8); });
+    return;
+  }
+  GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(board, utf8.data(), static_cast<gint>(utf8.size()));
+}
+
+std::optional<std::string> GtkBackend::GetClipboardText() {
+  if (!OnMainThread()) {
+    std::optional<std::string> out;
+    RunOnMain([&] { out = GetClipboardText(); });
+    return out;
+  }
+  // Waits in a nested loop for the owner's answer (GTK bounds the wait).
+  gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  if (!text) return std::nullopt;
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
 bool GtkBackend::Post(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) {
   return queues_.Post(wnd, msg, w, l);
 }
