@@ -1,5 +1,7 @@
 #include "ui/core/container.h"
 
+#include "ui/core/control_factory.h"
+
 #include <algorithm>
 
 #include "ui/core/attributes.h"
@@ -228,6 +230,10 @@ void Container::Paint(Canvas& canvas, const Rect& clip) {
 void Container::SetManager(PaintManager* manager, Container* parent) {
   Control::SetManager(manager, parent);
   for (Control* c : items_) c->SetManager(manager, this);
+}
+
+void Container::Register() {
+  RegisterControl("Container", []() -> Control* { return new Container(); });
 }
 
 }  // namespace ui

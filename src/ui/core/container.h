@@ -15,6 +15,8 @@ class Container : public Control {
   Container();
   ~Container() override;
   const char* GetClass() const override { return "ContainerUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
 
   // Children. Add and AddAt take ownership; a child already in another
   // container is refused. Remove, RemoveAt and RemoveAll destroy the child
@@ -47,6 +49,10 @@ class Container : public Control {
 
   void SetPos(const Rect& r) override;
   void SetAttribute(std::string_view name, std::string_view value) override;
+  int GetChildCount() const override { return GetCount(); }
+  Control* GetChildAt(int index) const override { return GetItemAt(index); }
+  bool TakesChildren() const override { return true; }
+  bool AddChild(Control* child) override { return Add(child); }
   Control* FindByName(std::string_view name) override;
   Control* FindAt(Point p) override;
   bool DoEvent(UIEvent& event) override;
@@ -83,6 +89,8 @@ class Container : public Control {
 class VerticalLayout : public Container {
  public:
   const char* GetClass() const override { return "VerticalLayoutUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
 
  protected:
   Size Arrange(const Rect& inner) override;
@@ -92,6 +100,8 @@ class VerticalLayout : public Container {
 class HorizontalLayout : public Container {
  public:
   const char* GetClass() const override { return "HorizontalLayoutUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
 
  protected:
   Size Arrange(const Rect& inner) override;
@@ -101,6 +111,8 @@ class HorizontalLayout : public Container {
 class TabLayout : public Container {
  public:
   const char* GetClass() const override { return "TabLayoutUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
   int GetCurSel() const { return cur_sel_; }
   // Shows the child at index and hides the others; false for a bad index.
   bool SelectItem(int index);
@@ -120,5 +132,10 @@ class TabLayout : public Container {
   int cur_sel_ = -1;
   int initial_sel_ = 0;
 };
+
+using ContainerUI = Container;
+using VerticalLayoutUI = VerticalLayout;
+using HorizontalLayoutUI = HorizontalLayout;
+using TabLayoutUI = TabLayout;
 
 }  // namespace ui
