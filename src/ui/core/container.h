@@ -2,7 +2,10 @@
 // Containers own their children and lay them out. `Container` stacks every
 // child over its whole inner area; the layouts place them in a column, a row
 // or one page at a time. Any container scrolls when "vscrollbar"/"hscrollbar"
-// is set and its children need more room than it has. UI thread only.
+// is set and its children need more room than it has: by the wheel, and by
+// scroll bars drawn over the right and bottom edges of its inner area while
+// there is something to scroll (drag the thumb, or click the track to move
+// by a page; colours "scrolltrackcolor", "scrollthumbcolor"). UI thread only.
 #include <memory>
 #include <vector>
 
@@ -46,6 +49,12 @@ class Container : public Control {
   Size GetScrollPos() const;
   Size GetScrollRange() const;
   void SetScrollPos(Size pos);
+  // The drawn bar (track) and its thumb in client coordinates; empty while
+  // that bar is not shown.
+  static constexpr int kScrollBarSize = 8;
+  Rect GetScrollBarRect(bool vertical) const;
+  Rect GetScrollThumbRect(bool vertical) const;
+  void SetScrollBarColors(Color track, Color thumb);
 
   void SetPos(const Rect& r) override;
   void SetAttribute(std::string_view name, std::string_view value) override;
@@ -73,7 +82,14 @@ class Container : public Control {
   struct Scroll {
     Size pos;
     Size range;
+    Color track = 0x20000000;
+    Color thumb = 0x80000000;
+    int drag = -1;  // the bar being dragged: 0 vertical, 1 horizontal
+    int grab = 0;   // pointer offset into the thumb along the bar
   };
+  // Presses, drags and releases on the drawn bars (container_scroll.cpp).
+  bool ScrollBarEvent(const UIEvent& event);
+  void PaintScrollBars(Canvas& canvas, const Rect& clip);
   Size ScrollPos() const { return scroll_ ? scroll_->pos : Size{}; }
 
   std::vector<Control*> items_;
