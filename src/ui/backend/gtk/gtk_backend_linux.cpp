@@ -138,6 +138,18 @@ bool GtkBackend::RunOne(ThreadQueue& q) {
 int GtkBackend::RunLoop(const std::function<bool()>& done) {
   auto q = queues_.QueueOf(std::this_thread::get_id());
   const bool gtk = OnMainThread();
+  // `done` may turn true on another thread with nothing to wake GLib (a flag
+  // a worker sets): while a condition is given, the loop looks again at
+  // least every 20 ms. The source goes with this loop, also on quit.
+  struct Tick {
+    guint id = 0;
+    ~Tick() {
+      if (id) g_source_remove(id);
+    }
+  } tick;
+  if (gtk && done) {
+    tick.id = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  }
   while (!done || !done()) {
     if (q->QuitRequested()) {
       const int code = q->QuitCode();
