@@ -130,8 +130,9 @@ function(volan_gtest name)
       set(lsan ENVIRONMENT_MODIFICATION
         "LSAN_OPTIONS=string_prepend:suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan_suppressions.txt:print_suppressions=0:use_tls=0:")
     endif()
+    # LABELS last: an empty value there would swallow the next property.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}" ${lock} ${lsan})
+      PROPERTIES TIMEOUT ${A_TIMEOUT} ${lock} ${lsan} LABELS "${A_LABELS}")
   else()
     add_test(NAME ${name}
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>)
