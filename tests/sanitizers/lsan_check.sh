@@ -17,7 +17,7 @@ trap 'rm -f "$log"' EXIT
 # The tests' property puts the suppressions in front of LSAN_OPTIONS; a later
 # empty "suppressions=" wins.
 ASAN_OPTIONS="fast_unwind_on_malloc=0:malloc_context_size=64" \
-LSAN_OPTIONS="detect_leaks=1:use_tls=0:suppressions=" \
+LSAN_OPTIONS="detect_leaks=1:suppressions=" \
   ctest --test-dir "$build" -R "$regex" --output-on-failure >"$log" 2>&1 || true
 python3 - "$log" <<'PY'
 import re, sys
