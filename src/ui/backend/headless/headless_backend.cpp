@@ -52,6 +52,16 @@ std::unique_ptr<TrayIcon> HeadlessBackend::CreateTrayIcon(WindowWnd& wnd, uint32
   return std::make_unique<HeadlessTray>(*this, wnd, callbackMsg);
 }
 
+void HeadlessBackend::SetClipboardText(const std::string& utf8) {
+  std::lock_guard<std::mutex> lock(m_);
+  clipboard_ = utf8;
+}
+
+std::optional<std::string> HeadlessBackend::GetClipboardText() {
+  std::lock_guard<std::mutex> lock(m_);
+  return clipboard_;
+}
+
 std::shared_ptr<ThreadQueue> HeadlessBackend::QueueOf(std::thread::id t) {
   return queues_.QueueOf(t);
 }
@@ -66,6 +76,7 @@ MsgResult HeadlessBackend::Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgPa
 
 int HeadlessBackend::RunLoop(const std::function<bool()>& done) {
   auto q = QueueOf(std::this_thread::get_id());
+  unsigned idle = 0;
   while (!done || !done()) {
     QueueItem item;
     unsigned limit;
@@ -73,8 +84,11 @@ int HeadlessBackend::RunLoop(const std::function<bool()>& done) {
       std::lock_guard<std::mutex> lock(m_);
       limit = idle_limit_ms_;
     }
-    switch (q->Wait(item, std::chrono::milliseconds(limit))) {
+    // In slices, so a condition another thread changes is seen soon.
+    const unsigned slice = done ? std::min(20u, limit) : limit;
+    switch (q->Wait(item, std::chrono::milliseconds(slice))) {
       case ThreadQueue::WaitResult::Item:
+        idle = 0;
         RunQueueItem(item);
         break;
       case ThreadQueue::WaitResult::Quit: {
@@ -83,6 +97,8 @@ int HeadlessBackend::RunLoop(const std::function<bool()>& done) {
         return code;
       }
       case ThreadQueue::WaitResult::Idle: {
+        idle += slice;
+        if (idle < limit) break;
         std::lock_guard<std::mutex> lock(m_);
         stalled_ = true;
         return -1;
@@ -101,6 +117,7 @@ void HeadlessBackend::Reset() {
   work_areas_ = {{0, 0, 1920, 1040}};
   keys_.clear();
   cursor_ = {};
+  clipboard_.reset();
   now_ = 0;
   idle_limit_ms_ = 5000;
   stalled_ = false;
