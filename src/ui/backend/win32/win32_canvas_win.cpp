@@ -148,12 +148,19 @@ gp::GpFont* GdiplusCanvas::FontFor(const FontSpec& spec) {
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
   gp::GpFontFamily* family = nullptr;
+  // A face the system lacks: the usual UI faces stand in, then whatever
+  // sans-serif the system has (systems without the Windows fonts, such as
+  // wine on a plain Linux box, have DejaVu or Noto).
+  static const wchar_t* const kFallbacks[] = {L"Segoe UI", L"Tahoma", L"Microsoft Sans Serif",
+                                              L"Arial", L"DejaVu Sans", L"Noto Sans CJK SC"};
   const std::wstring name = Widen(spec.name);
-  if (name.empty() || gx::GdipCreateFontFamilyFromName(name.c_str(), nullptr, &family) != gp::Ok) {
-    // A face the system lacks: its sans-serif stands in.
+  if (!name.empty() && gx::GdipCreateFontFamilyFromName(name.c_str(), nullptr, &family) != gp::Ok)
     family = nullptr;
-    gx::GdipGetGenericFontFamilySansSerif(&family);
+  for (const wchar_t* f : kFallbacks) {
+    if (family) break;
+    if (gx::GdipCreateFontFamilyFromName(f, nullptr, &family) != gp::Ok) family = nullptr;
   }
+  if (!family && gx::GdipGetGenericFontFamilySansSerif(&family) != gp::Ok) family = nullptr;
   int style = gp::FontStyleRegular;
   if (spec.bold) style |= gp::FontStyleBold;
   if (spec.italic) style |= gp::FontStyleItalic;
