@@ -23,6 +23,7 @@ namespace {
 constexpr GUID kClsidWebBrowser = {0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};
 constexpr GUID kIidWebBrowser2 = {0xD30C1661, 0xCDAF, 0x11D0, {0x8A, 0x3E, 0x00, 0xC0, 0x4F, 0xC9, 0xE2, 0x6E}};
 constexpr GUID kDiidEvents2 = {0x34A715A0, 0x6587, 0x11D0, {0x92, 0x4A, 0x00, 0x20, 0xAF, 0xC7, 0xAC, 0x4D}};
+constexpr GUID kClsidHtmlDocument = {0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA, 0x00, 0x68, 0x6F, 0x13}};
 constexpr GUID kIidDocHostUi = {0xBD3F23C0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
 
 std::string FromBstr(BSTR s) { return s ? Narrow(s, SysStringLen(s)) : std::string(); }
@@ -258,8 +259,18 @@ std::unique_ptr<WebView> MakeHostedBrowser(WebBrowser& browser, const WebViewOpt
     *error = E_HANDLE;
     return nullptr;
   }
+  // The browser control alone shows nothing without the HTML engine behind
+  // it (wine without its engine creates the control all the same).
+  IUnknown* engine = nullptr;
+  HRESULT hr = CoCreateInstance(kClsidHtmlDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                reinterpret_cast<void**>(&engine));
+  if (FAILED(hr) || !engine) {
+    *error = FAILED(hr) ? hr : E_FAIL;
+    return nullptr;
+  }
+  engine->Release();
   IOleObject* ole = nullptr;
-  HRESULT hr = CoCreateInstance(kClsidWebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+  hr = CoCreateInstance(kClsidWebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                 reinterpret_cast<void**>(&ole));
   if (FAILED(hr) || !ole) {
     *error = FAILED(hr) ? hr : E_FAIL;
