@@ -118,6 +118,13 @@ TEST_F(Win32BackendTest, TypedTextReachesTheFocusedFieldAsUtf8) {
       << "field has: " << field->GetText();
 }
 
+BOOL CALLBACK FindTip(HWND h, LPARAM out) {
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  if (std::wstring(cls) == L"tooltips_class32") *reinterpret_cast<HWND*>(out) = h;
+  return TRUE;
+}
+
 TEST_F(Win32BackendTest, ToolTipAndCursorFollowTheHost) {
   RecordingWnd wnd(kTyping);
   ASSERT_TRUE(wnd.Create(nullptr, "tips", ui::UIWS_POPUP, 0, 300, 300, 300, 100));
@@ -125,12 +132,7 @@ TEST_F(Win32BackendTest, ToolTipAndCursorFollowTheHost) {
   PumpFor(30);
   Host(wnd).SetToolTip("Go now");
   HWND tip = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), [](HWND h, LPARAM out) -> BOOL {
-    wchar_t cls[64] = {};
-    GetClassNameW(h, cls, 64);
-    if (std::wstring(cls) == L"tooltips_class32") *reinterpret_cast<HWND*>(out) = h;
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&tip));
+  EnumThreadWindows(GetCurrentThreadId(), &FindTip, reinterpret_cast<LPARAM>(&tip));
   ASSERT_TRUE(tip) << "no tool tip window";
   EXPECT_EQ(GetWindow(tip, GW_OWNER), HwndOf(wnd));
   TTTOOLINFOW ti{};
