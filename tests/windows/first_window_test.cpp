@@ -94,6 +94,9 @@ TEST(FirstWindow, TheProgramReachesItsFirstWindowAndPaintsIt) {
   fs::create_directories(dir);
   fs::copy_file(VOLAN_EXE, dir / "volan.exe");
   fs::copy_file(VOLAN_SKIN, dir / "skin.dll");
+  // The shipped texts, so the window shows words, not text ids.
+  fs::copy(fs::path(VOLAN_SOURCE_DIR) / "resources" / "language", dir / "language",
+           fs::copy_options::recursive);
   const std::wstring exe = (dir / "volan.exe").wstring();
   std::wstring cmd = L"\"" + exe + L"\"";
   STARTUPINFOW si{};
