@@ -323,3 +323,65 @@ TEST_F(Win32BackendTest, MessagesAcrossThreadsAndNestedQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame the window system runs: a press on the caption moves the
+// window; minimise and restore come back as size messages.
+TEST_F(Win32BackendTest, CaptionDragMovesAndMinimiseRestores) {
+  // The window's answer: a 40-pixel caption band.
+  struct Framed : Catcher {
+    Framed() : Catcher(R"(<Window size="300,200"><VerticalLayout bkcolor="#FF3A86F0"/></Window>)",
+                       ui::UIMSG_SIZE) {}
+    ui::MsgResult HandleMessage(uint32_t m, ui::MsgParamW w, ui::MsgParamL l) override {
+      if (m == ui::UIMSG_NCHITTEST)
+        return ScreenToClient(ui::PointFromParam(l)).y < 40 ? ui::UIHT_CAPTION : ui::UIHT_CLIENT;
+      return Catcher::HandleMessage(m, w, l);
+    }
+  } wnd;
+  ASSERT_TRUE(wnd.Create(nullptr, "frame", ui::UIWS_OVERLAPPEDWINDOW, 0, 200, 150, 300, 200));
+  wnd.ShowWindow(true, true);
+  PumpFor(50);
+  const ui::Rect start = wnd.GetWindowRect();
+  EXPECT_EQ(SendMessageW(HwndOf(wnd), WM_NCHITTEST, 0, MAKELPARAM(start.left + 100, start.top + 20)),
+            HTCAPTION);
+  EXPECT_EQ(SendMessageW(HwndOf(wnd), WM_NCHITTEST, 0, MAKELPARAM(start.left + 100, start.top + 100)),
+            HTCLIENT);
+  // Press on the caption, move, release: the system's move loop runs.
+  const ui::Point from{start.left + 100, start.top + 20};
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  auto send = [&](DWORD flags, ui::Point p) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    in.mi.dx = static_cast<LONG>((p.x * 65535 + w / 2) / std::max(1, w - 1));
+    in.mi.dy = static_cast<LONG>((p.y * 65535 + h / 2) / std::max(1, h - 1));
+    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof(INPUT));
+  };
+  MoveTo(from);
+  // The move loop is modal: the rest of the drag comes from a timer in it.
+  After(100, [&] { send(MOUSEEVENTF_MOVE, {from.x + 20, from.y + 10}); });
+  After(200, [&] { send(MOUSEEVENTF_MOVE, {from.x + 40, from.y + 30}); });
+  After(300, [&] { send(MOUSEEVENTF_LEFTUP, {from.x + 40, from.y + 30}); });
+  send(MOUSEEVENTF_LEFTDOWN, from);
+  EXPECT_TRUE(WaitFor([&] { return wnd.GetWindowRect().left == start.left + 40; }, 2000))
+      << "window at " << wnd.GetWindowRect().left << "," << wnd.GetWindowRect().top;
+  EXPECT_EQ(wnd.GetWindowRect().top, start.top + 30);
+  const ui::Rect moved = wnd.GetWindowRect();
+  // Minimise and restore through the library's frame commands.
+  wnd.got.clear();
+  wnd.SendMessage(ui::UIMSG_SYSCOMMAND, ui::UISC_MINIMIZE, 0);
+  PumpFor(30);
+  EXPECT_TRUE(wnd.IsIconic());
+  EXPECT_EQ(wnd.GetWindowRect(), moved) << "a minimised window keeps its place";
+  ASSERT_FALSE(wnd.got.empty());
+  EXPECT_EQ(wnd.got.back().first, ui::UISIZE_MINIMIZED);
+  wnd.SendMessage(ui::UIMSG_SYSCOMMAND, ui::UISC_RESTORE, 0);
+  PumpFor(30);
+  EXPECT_FALSE(wnd.IsIconic());
+  EXPECT_EQ(wnd.GetWindowRect(), moved);
+  EXPECT_EQ(wnd.got.back().first, ui::UISIZE_RESTORED);
+  EXPECT_EQ(ui::PointFromParam(wnd.got.back().second), (ui::Point{300, 200}));
+}
+
+}  // namespace

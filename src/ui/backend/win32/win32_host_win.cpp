@@ -409,8 +409,16 @@ MsgResult Win32Host::DefaultHandle(uint32_t msg, MsgParamW w, MsgParamL l) {
     case UIMSG_SYSCOMMAND:
       if ((w & 0xFFF0) == UISC_MOVE && (GetKeyState(VK_LBUTTON) & 0x8000)) {
         // The caption command with the button down: a move drag by mouse.
+        // The drag starts from the pointer (the system's own command
+        // carries it; the library's does not).
+        LPARAM at = cur_msg_ == WM_SYSCOMMAND ? cur_l_ : 0;
+        if (cur_msg_ != WM_SYSCOMMAND) {
+          POINT p{};
+          GetCursorPos(&p);
+          at = MAKELPARAM(p.x, p.y);
+        }
         ReleaseCapture();
-        return DefWindowProcW(hwnd_, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        return DefWindowProcW(hwnd_, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, at);
       }
       return DefWindowProcW(hwnd_, WM_SYSCOMMAND, w, l);
     case UIMSG_IME_STARTCOMPOSITION:

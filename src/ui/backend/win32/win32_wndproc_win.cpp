@@ -102,7 +102,7 @@ LRESULT Win32Host::Handle(UINT msg, WPARAM w, LPARAM l) {
       return TRUE;  // no system frame to repaint
     case WM_NCHITTEST: {
       const MsgResult hit = Deliver(UIMSG_NCHITTEST, 0, l);
-      return hit;
+          return hit;
     }
     case WM_ERASEBKGND:
       return 1;  // the back buffer covers everything
