@@ -178,12 +178,16 @@ int Win32Backend::Pump() {
 void Win32Backend::PostQuit(int code) { ::PostQuitMessage(code); }
 
 void Win32Backend::Forget(WindowWnd& wnd) {
-  // Posted packets of the window wait in its thread's queue: only that
-  // thread can take them out (Forget runs there, in Destroy).
-  const HWND hwnd = HwndOf(wnd);
+  if (Win32Host* h = HostOf(wnd)) h->DrainPosted();
+}
+
+void FreePostedPackets(HWND hwnd) {
+  // Posted packets wait in the window thread's queue: only that thread can
+  // take them out. Posted messages only: nothing sent is answered here.
   if (!hwnd || GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) return;
   MSG m;
-  while (PeekMessageW(&m, hwnd, PostMsgId(), PostMsgId(), PM_REMOVE | PM_NOYIELD))
+  while (PeekMessageW(&m, hwnd, Win32Backend::PostMsgId(), Win32Backend::PostMsgId(),
+                      PM_REMOVE | PM_NOYIELD | PM_QS_POSTMESSAGE))
     delete reinterpret_cast<Packet*>(m.lParam);
 }
 

@@ -70,6 +70,9 @@ class Win32Backend : public Backend {
 // The Win32 back end in use, or nullptr.
 Win32Backend* CurrentWin32();
 
+// Frees the posted library messages waiting for `hwnd` (its thread only).
+void FreePostedPackets(HWND hwnd);
+
 // UTF-8 <-> UTF-16.
 std::wstring Widen(const std::string& s);
 std::string Narrow(const wchar_t* s, size_t n);
@@ -110,6 +113,9 @@ class Win32Host : public WindowHost {
   MsgResult DefaultHandle(uint32_t msg, MsgParamW w, MsgParamL l) override;
 
   HWND Hwnd() const { return hwnd_; }
+  // Frees the library messages posted to this window and not yet handled
+  // (window thread).
+  void DrainPosted();
   WindowWnd& Window() const { return wnd_; }
   // Paints the tree into `dc` (the back buffer path of WM_PAINT).
   void PaintInto(HDC dc, const RECT& dirty);
@@ -121,7 +127,6 @@ class Win32Host : public WindowHost {
   bool Alive() const;
   MsgResult Deliver(uint32_t msg, MsgParamW w, MsgParamL l) const;
   void OnPaint();
-  void DrainPosted();
   void ApplyEnable(bool on);
   void Activate();
 

@@ -118,10 +118,7 @@ void Win32Host::Destroy() {
   }
 }
 
-void Win32Host::DrainPosted() {
-  if (hwnd_ && GetWindowThreadProcessId(hwnd_, nullptr) == GetCurrentThreadId())
-    backend_.Forget(wnd_);
-}
+void Win32Host::DrainPosted() { FreePostedPackets(hwnd_); }
 
 bool Win32Host::Alive() const {
   std::thread::id t;
