@@ -26,6 +26,10 @@ endforeach()
 if(EXISTS ${SKIN})
   configure_file(${SKIN} ${DEST}/skin.dll COPYONLY)
 endif()
+# Linux: the icon theme of the tray and window icons.
+if(ICONS AND EXISTS ${ICONS})
+  file(COPY ${ICONS}/ DESTINATION ${DEST}/icons)
+endif()
 # Loose files that belong beside the programs (e.g. skin/default/bg.dll).
 if(EXISTS ${SKIN}_extra)
   file(COPY ${SKIN}_extra/ DESTINATION ${DEST})

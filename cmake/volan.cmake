@@ -119,8 +119,16 @@ function(volan_gtest name)
     if("display" IN_LIST A_LABELS)
       set(lock RESOURCE_LOCK xdisplay)
     endif()
+    # Sanitizer builds: the desktop libraries' leaks at exit are suppressed
+    # by library (tests/sanitizers/lsan_suppressions.txt). Prepended, so a
+    # "suppressions=" in the caller's LSAN_OPTIONS still turns them off.
+    set(lsan "")
+    if(VOLAN_SANITIZE)
+      set(lsan ENVIRONMENT_MODIFICATION
+        "LSAN_OPTIONS=string_prepend:suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan_suppressions.txt:print_suppressions=0:")
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}" ${lock})
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}" ${lock} ${lsan})
   else()
     add_test(NAME ${name}
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>)

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "test_window.h"
 #include "ui/controls/button.h"
 #include "ui/core/container.h"
+#include "ui/core/control_factory.h"
 #include "ui/core/dialog_builder.h"
 #include "ui/backend/headless/headless.h"
 #include "ui/controls/label.h"
@@ -52,6 +54,42 @@ TEST(DialogBuilder, BuildsTreeWithCustomClassesAndEntities) {
   EXPECT_EQ(std::string(pm.FindControl("cb")->GetClass()), "OptionUI");
   EXPECT_EQ(std::string(pm.FindControl("t")->GetClass()), "TextUI");
   EXPECT_EQ(pm.GetInitSize(), (ui::Size{10, 10}));
+}
+
+// Every library control is found by its element name through the one
+// registration list (a control left out of it, or dropped by the linker,
+// fails here), and a program's own name joins them or replaces one.
+TEST(DialogBuilder, ControlsRegisterTheirOwnElementNames) {
+  const std::pair<const char*, const char*> library[] = {
+      {"Control", "ControlUI"}, {"Container", "ContainerUI"},
+      {"VerticalLayout", "VerticalLayoutUI"}, {"HorizontalLayout", "HorizontalLayoutUI"},
+      {"TabLayout", "TabLayoutUI"}, {"List", "ListUI"},
+      {"ListContainerElement", "ListContainerElementUI"}, {"Label", "LabelUI"},
+      {"Text", "TextUI"}, {"Button", "ButtonUI"}, {"Option", "OptionUI"},
+      {"CheckBox", "OptionUI"}, {"Edit", "EditUI"}, {"Progress", "ProgressUI"},
+      {"WebBrowser", "WebBrowserUI"},
+  };
+  for (const auto& [element, cls] : library) {
+    std::unique_ptr<ui::Control> c(ui::CreateControlByName(element));
+    ASSERT_NE(c, nullptr) << element;
+    EXPECT_EQ(std::string(c->GetClass()), cls) << element;
+    // Containers take nested elements as children, other controls do not.
+    EXPECT_EQ(c->TakesChildren(), std::string(cls).find("Layout") != std::string::npos ||
+                                      std::string(cls) == "ContainerUI" ||
+                                      std::string(cls) == "ListUI" ||
+                                      std::string(cls) == "ListContainerElementUI")
+        << element;
+  }
+  EXPECT_EQ(ui::CreateControlByName("Nosuch"), nullptr);
+
+  ui::RegisterControl("Zavor", []() -> ui::Control* { return new Zavor(); });
+  ui::DialogBuilder builder;
+  std::unique_ptr<ui::Control> root(builder.Create("<Zavor><Label name=\"in\"/></Zavor>"));
+  ASSERT_NE(root, nullptr) << builder.GetError();
+  EXPECT_EQ(std::string(root->GetClass()), "ZavorUI");
+  EXPECT_EQ(root->GetChildCount(), 1);
+  ui::RegisterControl("Zavor", nullptr);
+  EXPECT_FALSE(ui::IsControlRegistered("Zavor"));
 }
 
 TEST(DialogBuilder, AddsToAParentAndReadsThroughTheLoader) {

@@ -17,6 +17,13 @@
 
 namespace {
 
+std::string ExeDir() {
+  char buf[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  return exe.substr(0, exe.rfind('/'));
+}
+
 class GtkTrayTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -89,6 +96,12 @@ TEST_F(GtkTrayTest, IndicatorMenuAndBalloonReachTheDesktop) {
   EXPECT_NE(log.find("\"icon\": \"volan-127\""), std::string::npos) << log;
   EXPECT_NE(log.find("\"title\": \"volan - connected\""), std::string::npos) << log;
   EXPECT_NE(log.find("\"status\": \"Active\""), std::string::npos) << log;
+  // The icon comes from the theme installed beside the program.
+  const std::string theme = ExeDir() + "/icons";
+  EXPECT_NE(log.find("\"theme\": \"" + theme + "\""), std::string::npos) << log;
+  for (const char* icon : {"volan-16", "volan-127", "volan-129"}) {
+    EXPECT_TRUE(std::ifstream(theme + "/hicolor/22x22/apps/" + icon + ".png").good()) << icon;
+  }
   ASSERT_TRUE(WaitLog("\"labels\": [\"Show\", \"About\", \"Exit\"]")) << Log();
   // The stand-in clicked "About": the choice arrives as a posted message.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -101,7 +114,8 @@ TEST_F(GtkTrayTest, IndicatorMenuAndBalloonReachTheDesktop) {
   EXPECT_EQ(got[0].second, static_cast<ui::MsgParamL>(ui::UIMSG_COMMAND));
 
   tray->ShowBalloon("volan", "Connected to Hong Kong");
-  EXPECT_TRUE(WaitLog("\"summary\": \"volan\", \"body\": \"Connected to Hong Kong\"")) << Log();
+  EXPECT_TRUE(WaitLog("\"summary\": \"volan\", \"body\": \"Connected to Hong Kong\", \"icon\": \"" +
+                      ExeDir() + "/icons/volan-16.png\"")) << Log();
   tray->HideBalloon();
   EXPECT_TRUE(WaitLog("\"event\": \"close\", \"id\": 1")) << Log();
   tray.reset();

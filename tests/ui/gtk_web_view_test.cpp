@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -18,10 +19,35 @@ namespace {
 
 struct Recorder : ui::WebBrowserEventHandler {
   std::vector<std::string> completed;
+  std::vector<std::string> newWindows;
   void NavigateComplete(ui::WebBrowser*, const std::string& url) override {
     completed.push_back(url);
   }
+  // Cancelled, so the test never starts the desktop's browser.
+  bool NewWindow(ui::WebBrowser*, const std::string& url) override {
+    newWindows.push_back(url);
+    return true;
+  }
 };
+
+void UseGtk() {
+  setenv("NO_AT_BRIDGE", "1", 1);
+  if (ui::CurrentGtk()) return;
+  std::string error;
+  auto backend = ui::GtkBackend::Create(&error);
+  ASSERT_TRUE(backend) << "needs an X display: " << error;
+  ui::SetBackend(std::move(backend));
+}
+
+// Pumps the GTK loop until `ok` or 20 s.
+template <typename Fn>
+void PumpUntil(Fn ok) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ok() && std::chrono::steady_clock::now() < end) {
+    ui::CurrentGtk()->Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 // Child processes of this one whose command is the web process.
 int WebProcesses() {
@@ -73,6 +99,41 @@ TEST(GtkWebView, LoadedOnDemandAndPanesShareOneWebProcess) {
   EXPECT_EQ(WebProcesses(), 1) << "related panes share one web process";
   wnd.Destroy();
   std::remove(page.c_str());
+}
+
+// A link that opens a new window, clicked by the user (xdotool through the X
+// server), reaches the control's handler with its address; the pane itself
+// stays on its page.
+TEST(GtkWebView, NewWindowRequestReachesTheHandler) {
+  UseGtk();
+  const std::string base = ::testing::TempDir() + "volan_newwin_" + std::to_string(getpid());
+  const std::string target = "file://" + base + "_target.html";
+  const std::string page = base + ".html";
+  std::ofstream(base + "_target.html") << "<html><body>target</body></html>";
+  std::ofstream(page) << "<html style='height:100%'><body style='margin:0;height:100%'>"
+                         "<a href='" << target << "' target='_blank' "
+                         "style='display:block;width:100%;height:100%'>open</a></body></html>";
+  uitest::TestWindow wnd(R"(<Window size="300,200"><WebBrowser name="a"/></Window>)");
+  ASSERT_TRUE(wnd.Create(nullptr, "web", ui::UIWS_POPUP, 0, 0, 100, 300, 200));
+  wnd.ShowWindow(true, true);
+  Recorder rec;
+  auto* a = wnd.pm.FindControlAs<ui::WebBrowserUI>("a");
+  ASSERT_TRUE(a);
+  a->SetWebBrowserEventHandler(&rec);
+  a->NavigateUrl("file://" + page);
+  ASSERT_TRUE(a->GetView()) << "no web engine";
+  PumpUntil([&] { return !rec.completed.empty(); });
+  ASSERT_EQ(rec.completed, std::vector<std::string>{"file://" + page});
+  const ui::Point at = wnd.ClientToScreen({150, 100});
+  const std::string click = "xdotool mousemove " + std::to_string(at.x) + " " +
+                            std::to_string(at.y) + " click 1 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(click.c_str()), 0) << "needs xdotool";
+  PumpUntil([&] { return !rec.newWindows.empty(); });
+  EXPECT_EQ(rec.newWindows, std::vector<std::string>{target});
+  EXPECT_EQ(rec.completed.size(), 1u) << "the pane must not follow the link itself";
+  wnd.Destroy();
+  std::remove(page.c_str());
+  std::remove((base + "_target.html").c_str());
 }
 
 }  // namespace

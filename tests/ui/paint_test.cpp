@@ -9,6 +9,7 @@
 #include "skin/zip_builder.h"
 #include "test_window.h"
 #include "ui/controls/button.h"
+#include "ui/controls/edit.h"
 #include "ui/core/container.h"
 #include "ui/backend/headless/headless.h"
 #include "ui/controls/label.h"
@@ -48,6 +49,7 @@ const char kLayout[] = R"(<Window size="300,300">
       <ListContainerElement name="row1" height="20"/>
     </List>
     <TabLayout name="tabs" height="20"><Label text="a"/><Label text="b"/></TabLayout>
+    <Edit name="ed" height="20" text="abc"/>
   </VerticalLayout>
 </Window>)";
 
@@ -176,6 +178,16 @@ TEST_F(PaintTest, EveryVisibleChangeAsksForARepaint) {
       {"option", [&] { static_cast<ui::Option*>(driver.Find(*wnd, "opt"))->Selected(true); }},
       {"image", [&] { driver.Find(*wnd, "sliced")->SetBkImage("images/n.png"); }},
       {"colour", [&] { driver.Find(*wnd, "lab")->SetBkColor(0xFF102030); }},
+      {"caret move", [&] {
+         wnd->pm.SetFocus(driver.Find(*wnd, "ed"));
+         driver.Paint(*wnd);
+         driver.PressKey(*wnd, ui::UIVK_LEFT);
+       }},
+      {"caret blink", [&] { driver.AdvanceTime(600); }},
+      {"selection by key", [&] { driver.PressKey(*wnd, ui::UIVK_HOME, true); }},
+      {"edit selection", [&] { wnd->pm.FindControlAs<ui::EditUI>("ed")->SetSel(1, 2); }},
+      {"pre-edit text", [&] { driver.Compose(*wnd, "x"); }},
+      {"focus leaves the edit", [&] { wnd->pm.SetFocus(nullptr); }},
   };
   for (const auto& c : cases) {
     driver.Paint(*wnd);

@@ -65,7 +65,7 @@ class Watcher(dbus.service.Object):
         get = lambda p: props.Get("org.kde.StatusNotifierItem", p)
         menu_path = str(get("Menu"))
         log(event="item", icon=str(get("IconName")), status=str(get("Status")),
-            title=str(get("Title")), menu=menu_path)
+            title=str(get("Title")), menu=menu_path, theme=str(get("IconThemePath")))
         menu = dbus.Interface(self.bus.get_object(name, menu_path), "com.canonical.dbusmenu")
         _, layout = menu.GetLayout(0, -1, [])
         labels = []
@@ -88,7 +88,8 @@ class Notifications(dbus.service.Object):
                          out_signature="u")
     def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
         self.next += 1
-        log(event="notify", id=self.next, app=str(app), summary=str(summary), body=str(body))
+        log(event="notify", id=self.next, app=str(app), summary=str(summary), body=str(body),
+            icon=str(icon))
         return dbus.UInt32(self.next)
 
     @dbus.service.method("org.freedesktop.Notifications", in_signature="u", out_signature="")

@@ -4,9 +4,17 @@
 16: window icon (blue shield), 127: tray while not connected (grey),
 129: tray while connected (green). Each icon holds 16x16 and 32x32 images
 in 32-bit BMP form, which every Windows version reads.
+
+  gen_icons.py <dir>               the .ico files (Windows resources)
+  gen_icons.py --theme <dir>       the same icons as PNG in an icon theme
+                                   tree for Linux: <dir>/hicolor/<n>x<n>/apps/
+                                   volan-16.png, volan-127.png, volan-129.png
+                                   (the names the tray asks for), and the
+                                   32 px ones at the top of <dir> as well.
 """
 import struct
 import sys
+import zlib
 from pathlib import Path
 
 COLOURS = {
@@ -59,7 +67,43 @@ def ico(rgb):
     return out + b"".join(images)
 
 
+# The resource id each icon has (the tray and window icons are asked for by it).
+RESOURCE_IDS = {"volan.ico": 16, "tray_off.ico": 127, "tray_on.ico": 129}
+THEME_SIZES = [16, 22, 24, 32, 48]
+
+
+def png(size, rgb):
+    """PNG (RGBA, 8 bits) of the same drawing, rows top-down."""
+    rows = list(reversed(pixels(size, rgb)))
+    raw = b"".join(b"\0" + b"".join(bytes((p[2], p[1], p[0], p[3])) for p in row) for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
+            + chunk(b"IEND", b""))
+
+
+def write_if_changed(target, data):
+    target.parent.mkdir(parents=True, exist_ok=True)
+    if not target.exists() or target.read_bytes() != data:
+        target.write_bytes(data)
+
+
+def theme(dest):
+    for name, rgb in COLOURS.items():
+        icon = "volan-%d.png" % RESOURCE_IDS[name]
+        for size in THEME_SIZES:
+            write_if_changed(dest / "hicolor" / ("%dx%d" % (size, size)) / "apps" / icon, png(size, rgb))
+        write_if_changed(dest / icon, png(32, rgb))
+
+
 def main():
+    if sys.argv[1] == "--theme":
+        theme(Path(sys.argv[2]))
+        return
     dest = Path(sys.argv[1])
     dest.mkdir(parents=True, exist_ok=True)
     for name, rgb in COLOURS.items():

@@ -7,7 +7,7 @@ Convention for window sources (*.cpp under the given folders):
   * The layouts a file builds are the string literals ending in ".xml" in
     it, plus any names on a comment line "// layouts: a.xml b.xml" (for
     layouts whose names are composed at run time).
-  * Control names appear as literals in FindControl("x"),
+  * Control names appear as literals in FindControl("x"), FindControlAs<T>("x"),
     FindSubControl(<parent>, "x"), IsControl(<notification>, "x"), or in a
     ControlNames{...} / ControlNames <var> = {...} list.
   * Every such name must be the name="..." of a control in EVERY layout of
@@ -24,7 +24,7 @@ import xml.etree.ElementTree as ET
 LAYOUT_LITERAL = re.compile(r'"([A-Za-z0-9_]+\.xml)"')
 LAYOUT_COMMENT = re.compile(r"//\s*layouts:\s*(.*)")
 LOOKUPS = [
-    re.compile(r'\bFindControl\s*\(\s*"([^"]+)"\s*\)'),
+    re.compile(r'\bFindControl(?:As\s*<[^>]*>)?\s*\(\s*"([^"]+)"\s*\)'),
     re.compile(r'\bFindSubControl\w*\s*\([^;"]*?,\s*"([^"]+)"\s*\)'),
     re.compile(r'\bIsControl\s*\([^;"]*?,\s*"([^"]+)"\s*\)'),
 ]

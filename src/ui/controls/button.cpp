@@ -1,5 +1,7 @@
 #include "ui/controls/button.h"
 
+#include "ui/core/control_factory.h"
+
 #include "ui/core/attributes.h"
 #include "ui/core/backend.h"
 #include "ui/core/control_extras.h"
@@ -182,6 +184,19 @@ void Option::PaintStatusImage(Canvas& canvas) {
 Color Option::CurrentTextColor() const {
   if (selected_ && GetSelectedTextColor() != 0) return GetSelectedTextColor();
   return Button::CurrentTextColor();
+}
+
+void Button::Register() {
+  RegisterControl("Button", []() -> Control* { return new Button(); });
+}
+
+void Option::Register() {
+  RegisterControl("Option", []() -> Control* { return new Option(); });
+  RegisterControl("CheckBox", []() -> Control* { return new Option(); });
+}
+
+CursorShape Button::GetCursor() const {
+  return IsEnabledInTree() ? CursorShape::Hand : CursorShape::Arrow;
 }
 
 }  // namespace ui

@@ -15,6 +15,9 @@ class Button : public Label {
   // A button's caption sits in its middle unless the layout says otherwise.
   Button() { align_ = ALIGN_CENTER | ALIGN_VCENTER | ALIGN_SINGLELINE; }
   const char* GetClass() const override { return "ButtonUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
+  CursorShape GetCursor() const override;
   bool IsFocusable() const override { return true; }
 
   Color GetHotTextColor() const;
@@ -51,12 +54,15 @@ class Option : public Button {
  public:
   ~Option() override;
   const char* GetClass() const override { return "OptionUI"; }
+  // Registers the layout element names of this class.
+  static void Register();
 
   bool IsSelected() const { return selected_; }
   // Changes the state; sends "selectchanged" when it changed and notify is set.
   void Selected(bool selected, bool notify = true);
   const std::string& GetGroup() const { return group_; }
   void SetGroup(std::string_view group);
+  bool IsInGroup(std::string_view group) const override { return group_ == group; }
   Color GetSelectedTextColor() const;
   void SetSelectedTextColor(Color c);
   const std::string& GetSelectedImage() const;
@@ -74,5 +80,8 @@ class Option : public Button {
   std::string group_;
   bool selected_ = false;
 };
+
+using ButtonUI = Button;
+using OptionUI = Option;
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/controls/label.h"
 
+#include "ui/core/control_factory.h"
+
 #include "ui/core/attributes.h"
 #include "ui/core/backend.h"
 #include "ui/core/control_extras.h"
@@ -70,5 +72,13 @@ void Label::PaintText(Canvas& canvas) {
 }
 
 Text::Text() { align_ = ALIGN_LEFT | ALIGN_TOP; }
+
+void Label::Register() {
+  RegisterControl("Label", []() -> Control* { return new Label(); });
+}
+
+void Text::Register() {
+  RegisterControl("Text", []() -> Control* { return new Text(); });
+}
 
 }  // namespace ui

@@ -8,6 +8,8 @@ namespace ui {
 class Label : public Control {
  public:
   const char* GetClass() const override { return "LabelUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
 
   uint32_t GetTextStyle() const { return align_; }
   void SetTextStyle(uint32_t align);
@@ -37,6 +39,11 @@ class Text : public Label {
  public:
   Text();
   const char* GetClass() const override { return "TextUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
 };
+
+using LabelUI = Label;
+using TextUI = Text;
 
 }  // namespace ui

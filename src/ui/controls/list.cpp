@@ -1,5 +1,7 @@
 #include "ui/controls/list.h"
 
+#include "ui/core/control_factory.h"
+
 #include "ui/core/attributes.h"
 #include "ui/core/backend.h"
 #include "ui/skin/image_draw.h"
@@ -164,6 +166,14 @@ bool List::DoEvent(UIEvent& event) {
     return true;
   }
   return VerticalLayout::DoEvent(event);
+}
+
+void ListContainerElement::Register() {
+  RegisterControl("ListContainerElement", []() -> Control* { return new ListContainerElement(); });
+}
+
+void List::Register() {
+  RegisterControl("List", []() -> Control* { return new List(); });
 }
 
 }  // namespace ui

@@ -17,6 +17,8 @@ class List;
 class ListContainerElement : public HorizontalLayout {
  public:
   const char* GetClass() const override { return "ListContainerElementUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
   bool IsFocusable() const override { return false; }
 
   int GetIndex() const { return index_; }
@@ -41,6 +43,8 @@ class List : public VerticalLayout {
  public:
   List();
   const char* GetClass() const override { return "ListUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
   bool IsFocusable() const override { return true; }
 
   bool Add(Control* child) override;
@@ -72,5 +76,8 @@ class List : public VerticalLayout {
   std::string sel_image_;
   std::string hot_image_;
 };
+
+using ListContainerElementUI = ListContainerElement;
+using ListUI = List;
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/controls/progress.h"
 
+#include "ui/core/control_factory.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -58,6 +60,10 @@ void Progress::PaintStatusImage(Canvas& canvas) {
     r.top = r.bottom - r.Height() * share / 1000;
   }
   if (!r.IsEmpty()) DrawImageAttr(canvas, pos_, fore, &r);
+}
+
+void Progress::Register() {
+  RegisterControl("Progress", []() -> Control* { return new Progress(); });
 }
 
 }  // namespace ui

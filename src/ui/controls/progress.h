@@ -9,6 +9,8 @@ namespace ui {
 class Progress : public Label {
  public:
   const char* GetClass() const override { return "ProgressUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
 
   int GetMinValue() const { return min_; }
   void SetMinValue(int v);
@@ -32,5 +34,7 @@ class Progress : public Label {
   int value_ = 0;
   bool horizontal_ = true;
 };
+
+using ProgressUI = Progress;
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/controls/web_browser.h"
 
+#include "ui/core/control_factory.h"
+
 #include "ui/core/backend.h"
 #include "ui/core/paint_manager.h"
 #include "ui/core/window_wnd.h"
@@ -74,6 +76,10 @@ void WebBrowser::SetManager(PaintManager* manager, Container* parent) {
     manager->OnBrowserAttached(this);
     EnsureView();
   }
+}
+
+void WebBrowser::Register() {
+  RegisterControl("WebBrowser", []() -> Control* { return new WebBrowser(); });
 }
 
 }  // namespace ui

@@ -26,6 +26,8 @@ class WebBrowser : public Control {
   WebBrowser();
   ~WebBrowser() override;
   const char* GetClass() const override { return "WebBrowserUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
 
   void NavigateUrl(const std::string& url);
   const std::string& GetUrl() const { return url_; }
@@ -52,5 +54,7 @@ class WebBrowser : public Control {
   std::string url_;
   std::string home_;
 };
+
+using WebBrowserUI = WebBrowser;
 
 }  // namespace ui

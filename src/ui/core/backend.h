@@ -14,6 +14,8 @@
 // called from any thread; everything else: UI threads.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "ui/core/backend_canvas.h"
 #include "ui/core/backend_event_loop.h"
@@ -40,6 +42,12 @@ class Backend : public EventLoop {
                                                  const WebViewOptions& options) = 0;
   // Tray icon whose events reach `wnd` as `callbackMsg` (see backend_tray.h).
   virtual std::unique_ptr<TrayIcon> CreateTrayIcon(WindowWnd& wnd, uint32_t callbackMsg) = 0;
+  // The system clipboard's text (UTF-8), for edits' copy, cut and paste.
+  // Set replaces what the clipboard holds; Get answers nullopt when it holds
+  // no text. UI threads (a back end whose window system has one thread
+  // carries the call there and waits).
+  virtual void SetClipboardText(const std::string& utf8) = 0;
+  virtual std::optional<std::string> GetClipboardText() = 0;
 };
 
 // The back end in use; aborts when none was installed.

@@ -1,5 +1,7 @@
 #include "ui/core/container.h"
 
+#include "ui/core/control_factory.h"
+
 #include <algorithm>
 
 #include "ui/core/attributes.h"
@@ -169,6 +171,10 @@ void Container::SetAttribute(std::string_view name, std::string_view value) {
     EnableScroll(ParseBool(value), hscroll_);
   } else if (name == "hscrollbar") {
     EnableScroll(vscroll_, ParseBool(value));
+  } else if (name == "scrolltrackcolor") {
+    SetScrollBarColors(ParseColor(value), scroll_ ? scroll_->thumb : Scroll{}.thumb);
+  } else if (name == "scrollthumbcolor") {
+    SetScrollBarColors(scroll_ ? scroll_->track : Scroll{}.track, ParseColor(value));
   } else {
     Control::SetAttribute(name, value);
   }
@@ -184,6 +190,10 @@ Control* Container::FindByName(std::string_view name) {
 
 Control* Container::FindAt(Point p) {
   if (!visible_ || !pos_.Contains(p)) return nullptr;
+  // The bars are drawn over the children and take the pointer there.
+  if (scroll_ && (GetScrollBarRect(true).Contains(p) || GetScrollBarRect(false).Contains(p))) {
+    return this;
+  }
   if (mouse_child_) {
     // Later children are drawn on top, so they win; floating ones first of all.
     for (int pass = 0; pass < 2; ++pass) {
@@ -199,6 +209,7 @@ Control* Container::FindAt(Point p) {
 }
 
 bool Container::DoEvent(UIEvent& event) {
+  if (scroll_ && ScrollBarEvent(event)) return true;
   if (event.type == EventType::ScrollWheel && vscroll_ && GetScrollRange().cy > 0) {
     const int step = 30 * event.wheel / 120;
     SetScrollPos({ScrollPos().cx, ScrollPos().cy - step});
@@ -223,11 +234,16 @@ void Container::Paint(Canvas& canvas, const Rect& clip) {
   for (Control* c : items_) {
     if (c->IsFloat()) c->Paint(canvas, area);
   }
+  if (scroll_) PaintScrollBars(canvas, area);
 }
 
 void Container::SetManager(PaintManager* manager, Container* parent) {
   Control::SetManager(manager, parent);
   for (Control* c : items_) c->SetManager(manager, this);
+}
+
+void Container::Register() {
+  RegisterControl("Container", []() -> Control* { return new Container(); });
 }
 
 }  // namespace ui

@@ -2,7 +2,10 @@
 // Containers own their children and lay them out. `Container` stacks every
 // child over its whole inner area; the layouts place them in a column, a row
 // or one page at a time. Any container scrolls when "vscrollbar"/"hscrollbar"
-// is set and its children need more room than it has. UI thread only.
+// is set and its children need more room than it has: by the wheel, and by
+// scroll bars drawn over the right and bottom edges of its inner area while
+// there is something to scroll (drag the thumb, or click the track to move
+// by a page; colours "scrolltrackcolor", "scrollthumbcolor"). UI thread only.
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,8 @@ class Container : public Control {
   Container();
   ~Container() override;
   const char* GetClass() const override { return "ContainerUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
 
   // Children. Add and AddAt take ownership; a child already in another
   // container is refused. Remove, RemoveAt and RemoveAll destroy the child
@@ -44,9 +49,19 @@ class Container : public Control {
   Size GetScrollPos() const;
   Size GetScrollRange() const;
   void SetScrollPos(Size pos);
+  // The drawn bar (track) and its thumb in client coordinates; empty while
+  // that bar is not shown.
+  static constexpr int kScrollBarSize = 8;
+  Rect GetScrollBarRect(bool vertical) const;
+  Rect GetScrollThumbRect(bool vertical) const;
+  void SetScrollBarColors(Color track, Color thumb);
 
   void SetPos(const Rect& r) override;
   void SetAttribute(std::string_view name, std::string_view value) override;
+  int GetChildCount() const override { return GetCount(); }
+  Control* GetChildAt(int index) const override { return GetItemAt(index); }
+  bool TakesChildren() const override { return true; }
+  bool AddChild(Control* child) override { return Add(child); }
   Control* FindByName(std::string_view name) override;
   Control* FindAt(Point p) override;
   bool DoEvent(UIEvent& event) override;
@@ -67,7 +82,14 @@ class Container : public Control {
   struct Scroll {
     Size pos;
     Size range;
+    Color track = 0x20000000;
+    Color thumb = 0x80000000;
+    int drag = -1;  // the bar being dragged: 0 vertical, 1 horizontal
+    int grab = 0;   // pointer offset into the thumb along the bar
   };
+  // Presses, drags and releases on the drawn bars (container_scroll.cpp).
+  bool ScrollBarEvent(const UIEvent& event);
+  void PaintScrollBars(Canvas& canvas, const Rect& clip);
   Size ScrollPos() const { return scroll_ ? scroll_->pos : Size{}; }
 
   std::vector<Control*> items_;
@@ -83,6 +105,8 @@ class Container : public Control {
 class VerticalLayout : public Container {
  public:
   const char* GetClass() const override { return "VerticalLayoutUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
 
  protected:
   Size Arrange(const Rect& inner) override;
@@ -92,6 +116,8 @@ class VerticalLayout : public Container {
 class HorizontalLayout : public Container {
  public:
   const char* GetClass() const override { return "HorizontalLayoutUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
 
  protected:
   Size Arrange(const Rect& inner) override;
@@ -101,6 +127,8 @@ class HorizontalLayout : public Container {
 class TabLayout : public Container {
  public:
   const char* GetClass() const override { return "TabLayoutUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
   int GetCurSel() const { return cur_sel_; }
   // Shows the child at index and hides the others; false for a bad index.
   bool SelectItem(int index);
@@ -120,5 +148,10 @@ class TabLayout : public Container {
   int cur_sel_ = -1;
   int initial_sel_ = 0;
 };
+
+using ContainerUI = Container;
+using VerticalLayoutUI = VerticalLayout;
+using HorizontalLayoutUI = HorizontalLayout;
+using TabLayoutUI = TabLayout;
 
 }  // namespace ui

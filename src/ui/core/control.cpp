@@ -1,5 +1,7 @@
 #include "ui/core/control.h"
 
+#include "ui/core/control_factory.h"
+
 #include <algorithm>
 
 #include "ui/core/attributes.h"
@@ -279,6 +281,10 @@ void Control::PaintBorder(Canvas& canvas) {
 void Control::SetManager(PaintManager* manager, Container* parent) {
   manager_ = manager;
   parent_ = parent;
+}
+
+void Control::Register() {
+  RegisterControl("Control", []() -> Control* { return new Control(); });
 }
 
 }  // namespace ui

@@ -19,6 +19,7 @@ namespace ui {
 
 class Canvas;
 class Container;
+enum class CursorShape;
 class Control;
 class PaintManager;
 
@@ -48,6 +49,7 @@ enum class EventType {
   SetFocus,
   KillFocus,
   Timer,        // key: the control's own timer id
+  Composition,  // input method pre-edit text: UTF-8 in `text` (empty: composition ended)
 };
 
 struct UIEvent {
@@ -57,6 +59,7 @@ struct UIEvent {
   uint32_t key = 0;
   int wheel = 0;
   bool shift = false;
+  bool control = false;  // KeyDown: the Ctrl key is held
   const std::string* text = nullptr;
 };
 
@@ -72,6 +75,8 @@ class Control {
 
   // Class name as layouts and hit tests see it: "ControlUI", "LabelUI", "ButtonUI", ...
   virtual const char* GetClass() const { return "ControlUI"; }
+  // Registers the layout element name of this class.
+  static void Register();
 
   const std::string& GetName() const { return name_; }
   void SetName(std::string_view name);
@@ -150,6 +155,24 @@ class Control {
   // Deepest visible, mouse-enabled control of this subtree under the point.
   virtual Control* FindAt(Point p);
 
+  // Routing hooks: the paint manager and the layout builder reach children,
+  // text input, pointer shapes and option groups through these, never by
+  // casting to a concrete control (defaults in control_routing.cpp).
+  virtual int GetChildCount() const;
+  virtual Control* GetChildAt(int index) const;
+  // Whether layout elements nested in this one become its children, and
+  // adding one (false: refused, the caller keeps it).
+  virtual bool TakesChildren() const;
+  virtual bool AddChild(Control* child);
+  // A text field that takes typed text now (enabled, not read-only), and
+  // where its caret is (client coordinates) for the input method's window.
+  virtual bool WantsTextInput() const;
+  virtual Rect GetCaretRect() const;
+  // The pointer's shape over this control.
+  virtual CursorShape GetCursor() const;
+  // Whether this control is an option of `group` (see Option).
+  virtual bool IsInGroup(std::string_view group) const;
+
   // Repaint and relayout requests go to the paint manager.
   void Invalidate();
   void NeedUpdate();
@@ -193,5 +216,9 @@ class Control {
   friend class PaintManager;  // keeps focused_ in step with its focus
   std::unique_ptr<ControlExtras> extras_;
 };
+
+// The class names as GetClass() and window code spell them
+// (FindControlAs<ButtonUI>("btn_connect")).
+using ControlUI = Control;
 
 }  // namespace ui

@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "ui/core/attributes.h"
-#include "ui/controls/button.h"
 #include "ui/core/container.h"
-#include "ui/controls/edit.h"
-#include "ui/controls/label.h"
-#include "ui/controls/list.h"
+#include "ui/core/control.h"
+#include "ui/core/control_factory.h"
 #include "ui/core/paint_manager.h"
-#include "ui/controls/progress.h"
-#include "ui/controls/web_browser.h"
 
 namespace ui {
 namespace {
@@ -101,7 +97,7 @@ class Builder {
   // element names no control.
   Control* Build(rapidxml::xml_node<>* node, int depth) {
     const std::string element(node->name(), node->name_size());
-    Control* c = CreateBuiltinControl(element);
+    Control* c = CreateControlByName(element);
     if (!c && cb_) c = cb_->CreateControl(element);
     if (!c) return nullptr;
     if (pm_) {
@@ -113,17 +109,15 @@ class Builder {
       c->SetAttribute(std::string_view(a->name(), a->name_size()),
                       std::string_view(a->value(), a->value_size()));
     }
-    if (auto* box = dynamic_cast<Container*>(c); box && depth < kMaxDepth) {
-      AddChildren(node, box, depth + 1);
-    }
+    if (c->TakesChildren() && depth < kMaxDepth) AddChildren(node, c, depth + 1);
     return c;
   }
 
-  void AddChildren(rapidxml::xml_node<>* node, Container* box, int depth) {
+  void AddChildren(rapidxml::xml_node<>* node, Control* box, int depth) {
     for (auto* child = node->first_node(); child; child = child->next_sibling()) {
       if (child->type() != rapidxml::node_element) continue;
       if (Control* c = Build(child, depth)) {
-        if (!box->Add(c)) delete c;
+        if (!box->AddChild(c)) delete c;
       }
     }
   }
@@ -139,23 +133,7 @@ void SetResourceLoader(ResourceLoader loader) { LoaderSlot() = std::move(loader)
 
 const ResourceLoader& GetResourceLoader() { return LoaderSlot(); }
 
-Control* CreateBuiltinControl(std::string_view e) {
-  if (e == "Control") return new Control();
-  if (e == "Container") return new Container();
-  if (e == "VerticalLayout") return new VerticalLayout();
-  if (e == "HorizontalLayout") return new HorizontalLayout();
-  if (e == "TabLayout") return new TabLayout();
-  if (e == "List") return new List();
-  if (e == "ListContainerElement") return new ListContainerElement();
-  if (e == "Label") return new Label();
-  if (e == "Text") return new Text();
-  if (e == "Button") return new Button();
-  if (e == "Option" || e == "CheckBox") return new Option();
-  if (e == "Edit") return new Edit();
-  if (e == "Progress") return new Progress();
-  if (e == "WebBrowser") return new WebBrowser();
-  return nullptr;
-}
+Control* CreateBuiltinControl(std::string_view e) { return CreateControlByName(e); }
 
 Control* DialogBuilder::Create(std::string_view xmlOrName, IDialogBuilderCallback* callback,
                                PaintManager* manager, Container* parent) {

@@ -8,10 +8,11 @@
 //     <VerticalLayout> ...controls... </VerticalLayout>
 //   </Window>
 //
-// Control elements: Control, Container, VerticalLayout, HorizontalLayout,
+// Control elements: the names registered in ui/core/control_factory.h (the
+// library's: Control, Container, VerticalLayout, HorizontalLayout,
 // TabLayout, List, ListContainerElement, Label, Text, Button, Option
-// (CheckBox is the same), Edit, Progress, WebBrowser; any other element name
-// is offered to the callback, and skipped with its children when the
+// (CheckBox is the same), Edit, Progress, WebBrowser); any other element
+// name is offered to the callback, and skipped with its children when the
 // callback has no control for it. Attributes apply in document order after
 // the <Default> list of the element's name.
 //
@@ -43,7 +44,7 @@ class IDialogBuilderCallback {
 void SetResourceLoader(ResourceLoader loader);
 const ResourceLoader& GetResourceLoader();
 
-// A control of one of the library's element names, or nullptr.
+// A control of a registered element name, or nullptr (CreateControlByName).
 Control* CreateBuiltinControl(std::string_view elementName);
 
 class DialogBuilder {

@@ -3,6 +3,7 @@
 
 #include "ui/core/attributes.h"
 #include "ui/core/container.h"
+#include "ui/core/control_factory.h"
 
 namespace ui {
 namespace {
@@ -148,5 +149,17 @@ void TabLayout::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 Size TabLayout::Arrange(const Rect& inner) { return Container::Arrange(inner); }
+
+void VerticalLayout::Register() {
+  RegisterControl("VerticalLayout", []() -> Control* { return new VerticalLayout(); });
+}
+
+void HorizontalLayout::Register() {
+  RegisterControl("HorizontalLayout", []() -> Control* { return new HorizontalLayout(); });
+}
+
+void TabLayout::Register() {
+  RegisterControl("TabLayout", []() -> Control* { return new TabLayout(); });
+}
 
 }  // namespace ui

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/controls/button.h"
 #include "ui/core/container.h"
 #include "ui/core/control.h"
 #include "ui/controls/web_browser.h"
@@ -16,9 +15,7 @@ template <typename Fn>
 void Walk(Control* c, Fn&& fn) {
   if (!c) return;
   fn(c);
-  if (auto* box = dynamic_cast<Container*>(c)) {
-    for (int i = 0; i < box->GetCount(); ++i) Walk(box->GetItemAt(i), fn);
-  }
+  for (int i = 0; i < c->GetChildCount(); ++i) Walk(c->GetChildAt(i), fn);
 }
 
 bool InSubtree(const Control* c, const Control* root) {
@@ -288,7 +285,7 @@ void PaintManager::FlushDeletes() {
 std::vector<Control*> PaintManager::GetOptionGroup(std::string_view group) {
   std::vector<Control*> out;
   Walk(root_, [&](Control* c) {
-    if (auto* o = dynamic_cast<Option*>(c); o && o->GetGroup() == group) out.push_back(o);
+    if (c->IsInGroup(group)) out.push_back(c);
   });
   return out;
 }

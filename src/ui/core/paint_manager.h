@@ -60,7 +60,7 @@ class PaintManager {
   // Lookup. FindControl by name returns the first control of that name in
   // tree order; by point, the deepest visible mouse-enabled control there.
   Control* FindControl(std::string_view name);
-  // The named control when it is a T (FindControlAs<Button>("btn_connect")),
+  // The named control when it is a T (FindControlAs<ButtonUI>("btn_connect")),
   // else nullptr.
   template <typename T>
   T* FindControlAs(std::string_view name) {
@@ -144,6 +144,8 @@ class PaintManager {
   bool RouteMouse(EventType type, Point p, uint32_t key, int wheel);
   bool Bubble(Control* start, struct UIEvent& event);
   void SetHot(Control* c, Point p);
+  // The pointer shape and tool tip of the control under the pointer.
+  void ShowPointerHints(Control* c);
   bool HandleKey(uint32_t vk);
   void CollectFocusable(Control* c, std::vector<Control*>& out);
   void SendWindowInit();
@@ -174,6 +176,7 @@ class PaintManager {
   bool need_layout_ = true;
   bool init_sent_ = false;
   bool async_posted_ = false;
+  bool text_input_ = false;  // the host's input method is on for the focus
 };
 
 }  // namespace ui

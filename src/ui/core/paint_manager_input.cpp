@@ -3,7 +3,6 @@
 
 #include "ui/core/container.h"
 #include "ui/core/control.h"
-#include "ui/controls/edit.h"
 #include "ui/core/paint_manager.h"
 #include "ui/core/window_wnd.h"
 
@@ -71,6 +70,24 @@ bool PaintManager::MessageHandler(uint32_t msg, MsgParamW w, MsgParamL l, MsgRes
     case UIMSG_KEYDOWN:
       handled = HandleKey(static_cast<uint32_t>(w));
       break;
+    case UIMSG_IME_STARTCOMPOSITION:
+    case UIMSG_IME_ENDCOMPOSITION:
+    case UIMSG_IME_COMPOSITION: {
+      // A text field draws the pre-edit text itself; elsewhere the platform's
+      // own composition window does (default handling).
+      if (!focus_ || !focus_->WantsTextInput()) break;
+      static const std::string& kNone = *new std::string;
+      UIEvent ev;
+      ev.type = EventType::Composition;
+      ev.target = focus_;
+      ev.text = msg == UIMSG_IME_COMPOSITION && l ? reinterpret_cast<const std::string*>(l) : &kNone;
+      if (msg != UIMSG_IME_STARTCOMPOSITION) focus_->DoEvent(ev);
+      if (focus_ && focus_->WantsTextInput() && wnd_->IsWindow()) {
+        wnd_->GetHost()->SetTextInput(true, focus_->GetCaretRect());
+      }
+      handled = true;
+      break;
+    }
     case UIMSG_TEXTINPUT:
       if (focus_ && l) {
         UIEvent ev;
@@ -110,6 +127,7 @@ void PaintManager::SetHot(Control* c, Point p) {
     return std::find(v.begin(), v.end(), x) != v.end();
   };
   hot_ = c;
+  ShowPointerHints(c);
   UIEvent ev;
   ev.mouse = p;
   ev.type = EventType::MouseLeave;
@@ -126,6 +144,19 @@ void PaintManager::SetHot(Control* c, Point p) {
   }
 }
 
+void PaintManager::ShowPointerHints(Control* c) {
+  if (!wnd_ || !wnd_->IsWindow()) return;
+  WindowHost* host = wnd_->GetHost();
+  host->SetCursor(c ? c->GetCursor() : CursorShape::Arrow);
+  // The tip of the nearest control (or ancestor) that has one.
+  const std::string* tip = nullptr;
+  for (Control* x = c; x && !tip; x = x->GetParent()) {
+    if (!x->GetToolTip().empty()) tip = &x->GetToolTip();
+  }
+  static const std::string& kNone = *new std::string;
+  host->SetToolTip(tip ? *tip : kNone);
+}
+
 bool PaintManager::RouteMouse(EventType type, Point p, uint32_t key, int wheel) {
   UpdateLayout();
   UIEvent ev;
@@ -133,6 +164,7 @@ bool PaintManager::RouteMouse(EventType type, Point p, uint32_t key, int wheel) 
   ev.mouse = p;
   ev.key = key;
   ev.wheel = wheel;
+  ev.shift = type == EventType::ButtonDown && GetBackend().IsKeyDown(UIVK_SHIFT);
   Control* target = root_ ? root_->FindAt(p) : nullptr;
   ev.target = target;
   switch (type) {
@@ -176,10 +208,10 @@ void PaintManager::SetFocus(Control* control) {
   Control* old = focus_;
   focus_ = control;
   if (wnd_ && wnd_->IsWindow()) {
-    auto* field = dynamic_cast<Edit*>(control);
-    const bool typing = field && !field->IsReadOnly();
-    if (typing || dynamic_cast<Edit*>(old)) {
-      wnd_->GetHost()->SetTextInput(typing, typing ? field->GetPos() : Rect{});
+    const bool typing = control && control->WantsTextInput();
+    if (typing || text_input_) {
+      wnd_->GetHost()->SetTextInput(typing, typing ? control->GetCaretRect() : Rect{});
+      text_input_ = typing;
     }
   }
   UIEvent ev;
@@ -202,9 +234,7 @@ void PaintManager::SetFocus(Control* control) {
 void PaintManager::CollectFocusable(Control* c, std::vector<Control*>& out) {
   if (!c || !c->IsVisible() || !c->IsEnabled()) return;
   if (c->IsFocusable() && c->IsKeyboardEnabled()) out.push_back(c);
-  if (auto* box = dynamic_cast<Container*>(c)) {
-    for (int i = 0; i < box->GetCount(); ++i) CollectFocusable(box->GetItemAt(i), out);
-  }
+  for (int i = 0; i < c->GetChildCount(); ++i) CollectFocusable(c->GetChildAt(i), out);
 }
 
 bool PaintManager::SetNextTabControl(bool forward) {
@@ -237,6 +267,7 @@ bool PaintManager::HandleKey(uint32_t vk) {
   ev.target = focus_;
   ev.key = vk;
   ev.shift = shift;
+  ev.control = GetBackend().IsKeyDown(UIVK_CONTROL);
   return focus_->DoEvent(ev);
 }
 

@@ -39,6 +39,8 @@ class CheckNames(unittest.TestCase):
              'Build("x.xml"); FindControl("a"); IsControl(msg, "b");', False, ""),
             ("FindControl of a missing name", {"x.xml": LAYOUT_A},
              'Build("x.xml"); FindControl("b");', True, '"b" is missing from x.xml'),
+            ("typed lookup of a missing name", {"x.xml": LAYOUT_A},
+             'Build("x.xml"); FindControlAs<ui::ButtonUI>("b");', True, '"b" is missing from x.xml'),
             ("sub-control lookup", {"x.xml": LAYOUT_A},
              'Build("x.xml"); pm.FindSubControl(row, "zz");', True, '"zz"'),
             ("notification sender test", {"x.xml": LAYOUT_A},

@@ -97,6 +97,29 @@ std::unique_ptr<TrayIcon> GtkBackend::CreateTrayIcon(WindowWnd& wnd, uint32_t ca
   return MakeGtkTray(*this, wnd, callbackMsg);
 }
 
+void GtkBackend::SetClipboardText(const std::string& utf8) {
+  if (!OnMainThread()) {
+    RunOnMain([&] { SetClipboardText(utf8); });
+    return;
+  }
+  GtkClipboard* board = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_set_text(board, utf8.data(), static_cast<gint>(utf8.size()));
+}
+
+std::optional<std::string> GtkBackend::GetClipboardText() {
+  if (!OnMainThread()) {
+    std::optional<std::string> out;
+    RunOnMain([&] { out = GetClipboardText(); });
+    return out;
+  }
+  // Waits in a nested loop for the owner's answer (GTK bounds the wait).
+  gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  if (!text) return std::nullopt;
+  std::string out(text);
+  g_free(text);
+  return out;
+}
+
 bool GtkBackend::Post(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) {
   return queues_.Post(wnd, msg, w, l);
 }
@@ -115,6 +138,18 @@ bool GtkBackend::RunOne(ThreadQueue& q) {
 int GtkBackend::RunLoop(const std::function<bool()>& done) {
   auto q = queues_.QueueOf(std::this_thread::get_id());
   const bool gtk = OnMainThread();
+  // `done` may turn true on another thread with nothing to wake GLib (a flag
+  // a worker sets): while a condition is given, the loop looks again at
+  // least every 20 ms. The source goes with this loop, also on quit.
+  struct Tick {
+    guint id = 0;
+    ~Tick() {
+      if (id) g_source_remove(id);
+    }
+  } tick;
+  if (gtk && done) {
+    tick.id = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  }
   while (!done || !done()) {
     if (q->QuitRequested()) {
       const int code = q->QuitCode();

@@ -381,12 +381,15 @@ void GtkHost::SetCursor(CursorShape shape) {
 }
 
 void GtkHost::SetTextInput(bool active, const Rect& caret) {
+  const bool was = text_input_;
   text_input_ = active;
   if (!im_ || destroyed_) return;
   if (active) {
     GdkRectangle area{caret.left, caret.top, std::max(1, caret.Width()), std::max(1, caret.Height())};
     gtk_im_context_set_cursor_location(im_, &area);
-    if (focused_) gtk_im_context_focus_in(im_);
+    // Called again while composing to move the candidate window with the
+    // caret; focusing the input method again then could restart it.
+    if (focused_ && !was) gtk_im_context_focus_in(im_);
   } else {
     gtk_im_context_reset(im_);
     gtk_im_context_focus_out(im_);

@@ -13,8 +13,30 @@ namespace ui {
 namespace {
 
 // Icons go by the resource id: "volan-16", "volan-127", "volan-129" in the
-// icon theme (the package installs them).
+// icon theme that the deployment installs beside the program (icons/).
 std::string IconName(int id) { return "volan-" + std::to_string(id); }
+
+// The program's own icon theme folder, or "" when it is missing (the
+// desktop's theme is searched then).
+const std::string& IconThemeDir() {
+  static const std::string& dir = *new std::string([] {
+    std::string d;
+    if (gchar* exe = g_file_read_link("/proc/self/exe", nullptr)) {
+      gchar* parent = g_path_get_dirname(exe);
+      d = std::string(parent) + "/icons";
+      g_free(parent);
+      g_free(exe);
+    }
+    return g_file_test(d.c_str(), G_FILE_TEST_IS_DIR) ? d : std::string();
+  }());
+  return dir;
+}
+
+// Notifications take a file where the program has one.
+std::string NoteIcon(int id) {
+  const std::string file = IconThemeDir().empty() ? std::string() : IconThemeDir() + "/" + IconName(id) + ".png";
+  return !file.empty() && g_file_test(file.c_str(), G_FILE_TEST_EXISTS) ? file : IconName(id);
+}
 
 class GtkTray : public TrayIcon {
  public:
@@ -24,6 +46,7 @@ class GtkTray : public TrayIcon {
     const std::string id = "volan-" + std::to_string(++serial);
     indicator_ = app_indicator_new(id.c_str(), IconName(16).c_str(),
                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    if (!IconThemeDir().empty()) app_indicator_set_icon_theme_path(indicator_, IconThemeDir().c_str());
     // An indicator shows only with a menu.
     menu_ = gtk_menu_new();
     g_object_ref_sink(menu_);
@@ -47,7 +70,7 @@ class GtkTray : public TrayIcon {
   void ShowBalloon(const std::string& title, const std::string& text) override {
     if (!notify_is_initted() && !notify_init("volan")) return;
     HideBalloon();
-    note_ = notify_notification_new(title.c_str(), text.c_str(), IconName(16).c_str());
+    note_ = notify_notification_new(title.c_str(), text.c_str(), NoteIcon(16).c_str());
     notify_notification_set_timeout(note_, NOTIFY_EXPIRES_DEFAULT);
     if (!notify_notification_show(note_, nullptr)) {
       g_object_unref(note_);

@@ -73,8 +73,12 @@ class HeadlessDriver {
   // Non-client hit test at a client point (answer of UIMSG_NCHITTEST).
   int HitTest(WindowWnd& wnd, Point client);
 
-  // Keyboard: key down and up, delivered to `wnd`; with shift held when set.
-  void PressKey(WindowWnd& wnd, uint32_t vk, bool shift = false);
+  // Keyboard: key down and up, delivered to `wnd`; with shift (and Ctrl)
+  // held when set.
+  void PressKey(WindowWnd& wnd, uint32_t vk, bool shift = false, bool ctrl = false);
+  // The input method's pre-edit text changes (empty: composition ended).
+  // Returns whether the window handled it (a text field has the focus).
+  bool Compose(WindowWnd& wnd, std::string_view preedit);
   void TypeText(WindowWnd& wnd, std::string_view utf8);
   // Moves the keyboard focus to `wnd`, as a click on it would.
   void Activate(WindowWnd& wnd);

@@ -52,6 +52,16 @@ std::unique_ptr<TrayIcon> HeadlessBackend::CreateTrayIcon(WindowWnd& wnd, uint32
   return std::make_unique<HeadlessTray>(*this, wnd, callbackMsg);
 }
 
+void HeadlessBackend::SetClipboardText(const std::string& utf8) {
+  std::lock_guard<std::mutex> lock(m_);
+  clipboard_ = utf8;
+}
+
+std::optional<std::string> HeadlessBackend::GetClipboardText() {
+  std::lock_guard<std::mutex> lock(m_);
+  return clipboard_;
+}
+
 std::shared_ptr<ThreadQueue> HeadlessBackend::QueueOf(std::thread::id t) {
   return queues_.QueueOf(t);
 }
@@ -101,6 +111,7 @@ void HeadlessBackend::Reset() {
   work_areas_ = {{0, 0, 1920, 1040}};
   keys_.clear();
   cursor_ = {};
+  clipboard_.reset();
   now_ = 0;
   idle_limit_ms_ = 5000;
   stalled_ = false;

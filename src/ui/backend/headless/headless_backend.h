@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -27,6 +28,8 @@ class HeadlessBackend : public Backend {
   Point CursorPos() override;
   std::unique_ptr<WebView> CreateWebView(WebBrowser& browser, const WebViewOptions& options) override;
   std::unique_ptr<TrayIcon> CreateTrayIcon(WindowWnd& wnd, uint32_t callbackMsg) override;
+  void SetClipboardText(const std::string& utf8) override;
+  std::optional<std::string> GetClipboardText() override;
   bool Post(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) override;
   MsgResult Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) override;
   int RunLoop(const std::function<bool()>& done) override;
@@ -81,6 +84,7 @@ class HeadlessBackend : public Backend {
   std::vector<Rect> work_areas_{{0, 0, 1920, 1040}};
   std::set<uint32_t> keys_;
   Point cursor_;
+  std::optional<std::string> clipboard_;
   WindowWnd* focus_ = nullptr;
   uint64_t now_ = 0;
   unsigned idle_limit_ms_ = 5000;

@@ -151,15 +151,26 @@ int HeadlessDriver::HitTest(WindowWnd& wnd, Point client) {
       wnd.Dispatch(UIMSG_NCHITTEST, 0, MakePointParam(wnd.ClientToScreen(client))));
 }
 
-void HeadlessDriver::PressKey(WindowWnd& wnd, uint32_t vk, bool shift) {
+void HeadlessDriver::PressKey(WindowWnd& wnd, uint32_t vk, bool shift, bool ctrl) {
   if (!Alive(&wnd)) return;
   HeadlessBackend& b = Headless();
   if (shift) b.SetKey(UIVK_SHIFT, true);
+  if (ctrl) b.SetKey(UIVK_CONTROL, true);
   b.SetKey(vk, true);
   wnd.Dispatch(UIMSG_KEYDOWN, vk, 0);
   b.SetKey(vk, false);
   if (Alive(&wnd)) wnd.Dispatch(UIMSG_KEYUP, vk, 0);
   if (shift) b.SetKey(UIVK_SHIFT, false);
+  if (ctrl) b.SetKey(UIVK_CONTROL, false);
+}
+
+bool HeadlessDriver::Compose(WindowWnd& wnd, std::string_view preedit) {
+  if (!Alive(&wnd)) return false;
+  const std::string text(preedit);
+  MsgResult handled = 0;
+  return wnd.GetPaintManager() &&
+         wnd.GetPaintManager()->MessageHandler(UIMSG_IME_COMPOSITION, 0,
+                                               reinterpret_cast<MsgParamL>(&text), handled);
 }
 
 void HeadlessDriver::TypeText(WindowWnd& wnd, std::string_view utf8) {
