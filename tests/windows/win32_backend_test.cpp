@@ -116,6 +116,76 @@ TEST_F(Win32BackendTest, TypedTextReachesTheFocusedFieldAsUtf8) {
   SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
   EXPECT_TRUE(WaitFor([&] { return field->GetText() == "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"; }))
       << "field has: " << field->GetText();
+  // The pointer over the field shows the text beam.
+  MoveTo(wnd.ClientToScreen(field->GetPos().Center()));
+  MoveTo(wnd.ClientToScreen({field->GetPos().Center().x + 3, field->GetPos().Center().y}));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(32513)));
+  // Copy and paste through the system clipboard with the keyboard.
+  auto chord = [](WORD key) {
+    INPUT in[4]{};
+    for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+    in[0].ki.wVk = VK_CONTROL;
+    in[1].ki.wVk = key;
+    in[2].ki.wVk = key;
+    in[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    in[3].ki.wVk = VK_CONTROL;
+    in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, in, sizeof(INPUT));
+    PumpFor(40);
+  };
+  chord('A');
+  chord('C');
+  EXPECT_EQ(ui::GetBackend().GetClipboardText().value_or("<none>"),
+            "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  ui::GetBackend().SetClipboardText("x\xE4\xB8\xADy");
+  chord('V');
+  EXPECT_EQ(field->GetText(), "x\xE4\xB8\xADy");
+}
+
+TEST_F(Win32BackendTest, ClipboardTextRoundTripsWithOtherPrograms) {
+  // What another program put there (UTF-16) comes back as UTF-8.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const wchar_t text[] = L"\u4e2d\u6587 text";
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
+  memcpy(GlobalLock(mem), text, sizeof(text));
+  GlobalUnlock(mem);
+  SetClipboardData(CF_UNICODETEXT, mem);
+  CloseClipboard();
+  EXPECT_EQ(ui::GetBackend().GetClipboardText().value_or("<none>"), "\xE4\xB8\xAD\xE6\x96\x87 text");
+  // What the program sets others read as UTF-16.
+  ui::GetBackend().SetClipboardText("caf\xC3\xA9");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE got = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(got))), L"caf\u00e9");
+  GlobalUnlock(got);
+  // No text at all: nothing, not an empty text.
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_FALSE(ui::GetBackend().GetClipboardText().has_value());
+}
+
+TEST_F(Win32BackendTest, NestedLoopWakesWhenDoneTurnsTrueOnAnotherThread) {
+  std::atomic<bool> done{false}, returned{false}, rescued{false};
+  std::thread setter([&] {
+    Sleep(50);
+    done = true;  // no message, no wake-up: only the flag
+  });
+  const DWORD me = GetCurrentThreadId();
+  std::thread watchdog([&] {
+    for (int i = 0; i < 500 && !returned; ++i) Sleep(20);
+    while (!returned) {
+      rescued = true;
+      PostThreadMessageW(me, WM_NULL, 0, 0);
+      Sleep(50);
+    }
+  });
+  EXPECT_EQ(ui::GetBackend().RunLoop([&] { return done.load(); }), 0);
+  returned = true;
+  setter.join();
+  watchdog.join();
+  EXPECT_FALSE(rescued) << "the loop slept on after its condition turned true";
 }
 
 BOOL CALLBACK FindTip(HWND h, LPARAM out) {
@@ -125,29 +195,36 @@ BOOL CALLBACK FindTip(HWND h, LPARAM out) {
   return TRUE;
 }
 
-TEST_F(Win32BackendTest, ToolTipAndCursorFollowTheHost) {
+TEST_F(Win32BackendTest, ToolTipAndCursorFollowTheControlUnderThePointer) {
   RecordingWnd wnd(kTyping);
   ASSERT_TRUE(wnd.Create(nullptr, "tips", ui::UIWS_POPUP, 0, 300, 300, 300, 100));
   wnd.ShowWindow(true, true);
   PumpFor(30);
-  Host(wnd).SetToolTip("Go now");
+  ui::Control* go = wnd.pm.FindControl("go");
+  ASSERT_TRUE(go);
+  MoveTo(wnd.ClientToScreen(go->GetPos().Center()));
+  MoveTo(wnd.ClientToScreen({go->GetPos().Center().x + 3, go->GetPos().Center().y}));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(32649))) << "hand over the button";
   HWND tip = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), &FindTip, reinterpret_cast<LPARAM>(&tip));
   ASSERT_TRUE(tip) << "no tool tip window";
   EXPECT_EQ(GetWindow(tip, GW_OWNER), HwndOf(wnd));
-  TTTOOLINFOW ti{};
-  wchar_t text[80] = {};
-  ti.cbSize = sizeof(ti);
-  ti.hwnd = HwndOf(wnd);
-  ti.uId = reinterpret_cast<UINT_PTR>(HwndOf(wnd));
-  ti.lpszText = text;
-  SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&ti));
-  EXPECT_EQ(std::wstring(text), L"Go now");
-  Host(wnd).SetCursor(ui::CursorShape::Hand);
-  MoveTo(wnd.ClientToScreen({150, 90}));
-  SendMessageW(HwndOf(wnd), WM_SETCURSOR, reinterpret_cast<WPARAM>(HwndOf(wnd)),
-               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
+  auto tipText = [&] {
+    TTTOOLINFOW ti{};
+    wchar_t text[80] = {};
+    ti.cbSize = sizeof(ti);
+    ti.hwnd = HwndOf(wnd);
+    ti.uId = reinterpret_cast<UINT_PTR>(HwndOf(wnd));
+    ti.lpszText = text;
+    SendMessageW(tip, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&ti));
+    return std::wstring(text);
+  };
+  EXPECT_EQ(tipText(), L"Go now");
+  // Off the button: the arrow over a plain area, and no tip.
+  MoveTo(wnd.ClientToScreen({150, 95}));
+  MoveTo(wnd.ClientToScreen({152, 95}));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
+  EXPECT_EQ(tipText(), L"");
 }
 
 // Records what arrives as one message.

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstring>
 #include <thread>
 
 #include "ui/backend/win32/win32_canvas_win.h"
@@ -110,6 +111,73 @@ std::unique_ptr<TrayIcon> Win32Backend::CreateTrayIcon(WindowWnd& wnd, uint32_t 
   return MakeWin32Tray(*this, wnd, callbackMsg);
 }
 
+namespace {
+
+// The clipboard needs an owner window: a hidden message-only one per
+// thread, kept for the thread's life.
+HWND ClipboardOwner() {
+  static thread_local HWND owner = [] {
+    static const bool registered = [] {
+      WNDCLASSEXW wc{};
+      wc.cbSize = sizeof(wc);
+      wc.lpfnWndProc = DefWindowProcW;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = L"VolanClipboardOwner";
+      return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    return registered ? CreateWindowExW(0, L"VolanClipboardOwner", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                        nullptr, GetModuleHandleW(nullptr), nullptr)
+                      : nullptr;
+  }();
+  return owner;
+}
+
+// Another program may hold the clipboard for a moment.
+bool OpenBoard(HWND owner) {
+  for (int i = 0; i < 10; ++i) {
+    if (OpenClipboard(owner)) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+}  // namespace
+
+void Win32Backend::SetClipboardText(const std::string& utf8) {
+  const std::wstring text = Widen(utf8);
+  if (!OpenBoard(ClipboardOwner())) return;
+  EmptyClipboard();
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    if (void* p = GlobalLock(mem)) {
+      memcpy(p, text.c_str(), bytes);
+      GlobalUnlock(mem);
+      // The clipboard owns the memory once this succeeds.
+      if (!SetClipboardData(CF_UNICODETEXT, mem)) GlobalFree(mem);
+    } else {
+      GlobalFree(mem);
+    }
+  }
+  CloseClipboard();
+}
+
+std::optional<std::string> Win32Backend::GetClipboardText() {
+  if (!OpenBoard(ClipboardOwner())) return std::nullopt;
+  std::optional<std::string> out;
+  if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(mem))) {
+      // Bounded by the block's size: a text without its terminator ends there.
+      const size_t cap = GlobalSize(mem) / sizeof(wchar_t);
+      size_t n = 0;
+      while (n < cap && p[n]) ++n;
+      out = Narrow(p, n);
+      GlobalUnlock(mem);
+    }
+  }
+  CloseClipboard();
+  return out;
+}
+
 bool Win32Backend::Post(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) {
   std::thread::id t;
   if (!LookupWindow(&wnd, t)) return false;
@@ -154,7 +222,9 @@ int Win32Backend::RunLoop(const std::function<bool()>& done) {
     }
     // PeekMessage answered sent messages, which may have ended the loop.
     if (done && done()) return 0;
-    MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // `done` may turn true on another thread with no message to wake this
+    // one (a flag a worker sets): with a condition, look again every 20 ms.
+    MsgWaitForMultipleObjectsEx(0, nullptr, done ? 20 : INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
 }
 

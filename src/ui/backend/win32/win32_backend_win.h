@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "ui/core/backend.h"
@@ -40,6 +41,8 @@ class Win32Backend : public Backend {
   Point CursorPos() override;
   std::unique_ptr<WebView> CreateWebView(WebBrowser& browser, const WebViewOptions& options) override;
   std::unique_ptr<TrayIcon> CreateTrayIcon(WindowWnd& wnd, uint32_t callbackMsg) override;
+  void SetClipboardText(const std::string& utf8) override;
+  std::optional<std::string> GetClipboardText() override;
   bool Post(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) override;
   MsgResult Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgParamL l) override;
   int RunLoop(const std::function<bool()>& done) override;
