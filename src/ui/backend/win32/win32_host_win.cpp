@@ -137,7 +137,6 @@ void Win32Host::Show(int cmd) {
       cmd == UISW_SHOWMAXIMIZED) {
     if (!destroyed_ && hwnd_) Activate();
   }
-  if (!destroyed_ && hwnd_ && cmd != UISW_HIDE) UpdateWindow(hwnd_);
 }
 
 void Win32Host::Activate() {

@@ -145,7 +145,7 @@ LRESULT Win32Host::Handle(UINT msg, WPARAM w, LPARAM l) {
       return DefWindowProcW(hwnd, msg, w, l);
     case WM_ACTIVATE:
       Deliver(UIMSG_ACTIVATE, LOWORD(w) != WA_INACTIVE ? 1 : 0, 0);
-      if (LOWORD(w) != WA_INACTIVE && *life_ && Alive()) {
+      if (LOWORD(w) != WA_INACTIVE && !HIWORD(w) && *life_ && Alive()) {
         // Activation by a click or by the system also gives the focus.
         if (GetFocus() != hwnd) ::SetFocus(hwnd);
       }
