@@ -80,6 +80,18 @@ TEST_F(Win32BackendTest, LayeredImageSizesTheWindowAndCutsTheKeyColour) {
   EXPECT_EQ(r.top, 60);
   // The library heard of the new size.
   EXPECT_EQ(wnd.GetClientRect().Width(), 40);
+  // What the screen shows there: the opaque half as it is, the
+  // half-transparent half blended with what lies beneath, the key colour
+  // not at all.
+  HDC screen = GetDC(nullptr);
+  const COLORREF opaque = GetPixel(screen, r.left + 5, r.top + 5);
+  const COLORREF half = GetPixel(screen, r.left + 5, r.top + 25);
+  const COLORREF key = GetPixel(screen, r.left + 35, r.top + 5);
+  ReleaseDC(nullptr, screen);
+  EXPECT_PRED2(IsNear, Hex(static_cast<uint32_t>(GetRValue(opaque)) << 16), Hex(0xC80000));
+  EXPECT_EQ(GetGValue(opaque) + GetBValue(opaque), 0);
+  EXPECT_LT(GetRValue(half), 190) << "alpha ignored";
+  EXPECT_NE(key, RGB(255, 0, 255)) << "key colour shown";
   // Invalidation paints nothing over the image (the layered bits stay).
   Host(wnd).Invalidate({0, 0, 40, 30});
   PumpFor(30);
