@@ -6,6 +6,7 @@
 #include "win32_probe.h"  // <windows.h> first
 
 #include <commctrl.h>
+#include <imm.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "ui/backend/win32/win32_backend_win.h"
+#include "ui/controls/edit.h"
 #include "ui/controls/web_browser.h"
 #include "ui/core/control.h"
 #include "ui/core/window_registry.h"
@@ -152,6 +154,33 @@ TEST_F(Win32BackendTest, TypedTextReachesTheFocusedFieldAsUtf8) {
   ui::GetBackend().SetClipboardText("x\xE4\xB8\xADy");
   chord('V');
   EXPECT_EQ(field->GetText(), "x\xE4\xB8\xADy");
+}
+
+// The input method's text: pre-edit reaches the field as composition, the
+// committed string as typed text (what an IME does through the context).
+TEST_F(Win32BackendTest, InputMethodCompositionAndResultReachTheField) {
+  RecordingWnd wnd(kTyping);
+  ASSERT_TRUE(wnd.Create(nullptr, "ime", ui::UIWS_POPUP, 0, 300, 300, 300, 100));
+  wnd.ShowWindow(true, true);
+  PumpFor(50);
+  ui::Control* field = wnd.pm.FindControl("field");
+  ClickAt(wnd.ClientToScreen(field->GetPos().Center()));
+  HIMC imc = ImmGetContext(HwndOf(wnd));
+  ASSERT_TRUE(imc) << "the field's window has no input context";
+  auto* edit = static_cast<ui::Edit*>(field);
+  const wchar_t pre[] = L"\u4e2d";
+  ASSERT_TRUE(ImmSetCompositionStringW(imc, SCS_SETSTR, const_cast<wchar_t*>(pre),
+                                       sizeof(pre) - sizeof(wchar_t), nullptr, 0));
+  EXPECT_TRUE(WaitFor([&] { return edit->GetCompositionText() == "\xE4\xB8\xAD"; }, 1000))
+      << "pre-edit: '" << edit->GetCompositionText() << "'";
+  EXPECT_EQ(edit->GetText(), "") << "pre-edit text is not typed text yet";
+  ASSERT_TRUE(ImmNotifyIME(imc, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
+  // Committed once: the result string, not also its characters again.
+  EXPECT_TRUE(WaitFor([&] { return edit->GetText() == "\xE4\xB8\xAD"; }, 1000))
+      << "field has '" << edit->GetText() << "'";
+  PumpFor(30);
+  EXPECT_EQ(edit->GetText(), "\xE4\xB8\xAD");
+  ImmReleaseContext(HwndOf(wnd), imc);
 }
 
 TEST_F(Win32BackendTest, ClipboardTextRoundTripsWithOtherPrograms) {
