@@ -41,6 +41,18 @@ std::unordered_map<const Image*, std::unique_ptr<NativeImage>>& Images() {
   return images;
 }
 
+// A string format without GDI+'s extra padding, so drawn text sits where
+// it was measured (as on the other back ends). Caller deletes it.
+gp::GpStringFormat* NewFormat(INT flags) {
+  gp::GpStringFormat* base = nullptr;
+  gp::GpStringFormat* fmt = nullptr;
+  if (gx::GdipStringFormatGetGenericTypographic(&base) != gp::Ok ||
+      gx::GdipCloneStringFormat(base, &fmt) != gp::Ok)
+    return nullptr;
+  gx::GdipSetStringFormatFlags(fmt, flags | gp::StringFormatFlagsMeasureTrailingSpaces);
+  return fmt;
+}
+
 gp::GpBitmap* BitmapFor(const Image& image) {
   std::lock_guard<std::mutex> lock(ImagesMutex());
   auto& slot = Images()[&image];
@@ -180,8 +192,8 @@ void GdiplusCanvas::DrawString(const Rect& r, const std::string& utf8, const Fon
   if (!g_ || r.IsEmpty() || utf8.empty()) return;
   gp::GpFont* font = FontFor(spec);
   if (!font) return;
-  gp::GpStringFormat* fmt = nullptr;
-  if (gx::GdipCreateStringFormat(0, LANG_NEUTRAL, &fmt) != gp::Ok) return;
+  gp::GpStringFormat* fmt = NewFormat((align & ALIGN_SINGLELINE) ? gp::StringFormatFlagsNoWrap : 0);
+  if (!fmt) return;
   gx::GdipSetStringFormatAlign(fmt, (align & ALIGN_CENTER)  ? gp::StringAlignmentCenter
                                     : (align & ALIGN_RIGHT) ? gp::StringAlignmentFar
                                                             : gp::StringAlignmentNear);
@@ -189,7 +201,6 @@ void GdiplusCanvas::DrawString(const Rect& r, const std::string& utf8, const Fon
                                         : (align & ALIGN_BOTTOM) ? gp::StringAlignmentFar
                                                                  : gp::StringAlignmentNear);
   if (align & ALIGN_SINGLELINE) {
-    gx::GdipSetStringFormatFlags(fmt, gp::StringFormatFlagsNoWrap);
     gx::GdipSetStringFormatTrimming(fmt, gp::StringTrimmingEllipsisCharacter);
   } else {
     gx::GdipSetStringFormatTrimming(fmt, gp::StringTrimmingWord);
@@ -209,9 +220,8 @@ Size GdiplusCanvas::MeasureText(const std::string& utf8, const FontSpec& spec) {
   gp::GpFont* font = g_ ? FontFor(spec) : nullptr;
   if (!font) return {};
   const std::wstring text = Widen(utf8);
-  gp::GpStringFormat* fmt = nullptr;
-  if (gx::GdipCreateStringFormat(gp::StringFormatFlagsNoWrap, LANG_NEUTRAL, &fmt) != gp::Ok)
-    return {};
+  gp::GpStringFormat* fmt = NewFormat(gp::StringFormatFlagsNoWrap);
+  if (!fmt) return {};
   const gp::RectF layout(0, 0, 100000.0f, 100000.0f);
   gp::RectF box;
   Size out;
