@@ -273,6 +273,13 @@ Win32Host* Win32Backend::HostOf(const WindowWnd& wnd) const {
   return it == hosts_.end() ? nullptr : it->second.first;
 }
 
+WindowWnd* Win32Backend::WindowOfHwnd(HWND hwnd) const {
+  std::lock_guard<std::mutex> lock(m_);
+  for (const auto& [wnd, entry] : hosts_)
+    if (entry.second == hwnd) return const_cast<WindowWnd*>(wnd);
+  return nullptr;
+}
+
 void Win32Backend::AddHost(Win32Host* h, HWND hwnd) {
   std::lock_guard<std::mutex> lock(m_);
   hosts_[&h->Window()] = {h, hwnd};

@@ -55,6 +55,7 @@ class Win32Backend : public Backend {
   // The HWND of a window of this back end, or nullptr (any thread).
   HWND HwndOf(const WindowWnd& wnd) const;
   Win32Host* HostOf(const WindowWnd& wnd) const;
+  WindowWnd* WindowOfHwnd(HWND hwnd) const;
   void AddHost(Win32Host* h, HWND hwnd);
   // Takes the host out of the lookup; posts to it fail from now on.
   void RemoveHost(Win32Host* h);

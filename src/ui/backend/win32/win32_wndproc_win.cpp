@@ -18,11 +18,11 @@ MsgResult RunPacket(UINT msg, WPARAM w, LPARAM l, bool* handled);
 
 namespace {
 
-// The library window of an HWND of this process, or nullptr.
+// The library window of an HWND, or nullptr (another program's window
+// included: its data must never be taken for one of ours).
 WindowWnd* WindowOf(HWND hwnd) {
-  if (!hwnd) return nullptr;
-  auto* h = reinterpret_cast<Win32Host*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  return h ? &h->Window() : nullptr;
+  Win32Backend* b = CurrentWin32();
+  return hwnd && b ? b->WindowOfHwnd(hwnd) : nullptr;
 }
 
 std::string CompositionString(HWND hwnd, DWORD kind) {
