@@ -503,3 +503,28 @@ TEST_F(Win32BackendTest, CaptionDragMovesAndMinimiseRestores) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shaped background and the window it carries: the owned window goes
+// and comes back with its owner.
+TEST_F(Win32BackendTest, OwnedWindowFollowsItsOwnerOnMinimiseAndRestore) {
+  RecordingWnd owner(kPlain);
+  ASSERT_TRUE(owner.Create(nullptr, "bg", ui::UIWS_POPUP | ui::UIWS_MINIMIZEBOX, 0, 100, 100, 200, 120));
+  owner.ShowWindow(true, true);
+  RecordingWnd owned(kPlain);
+  ASSERT_TRUE(owned.Create(&owner, "main", ui::UIWS_POPUP, 0, 120, 120, 160, 80));
+  owned.ShowWindow(true, true);
+  PumpFor(30);
+  EXPECT_EQ(GetWindow(HwndOf(owned), GW_OWNER), HwndOf(owner));
+  owner.ShowWindowCmd(ui::UISW_MINIMIZE);
+  PumpFor(50);
+  EXPECT_TRUE(owner.IsIconic());
+  EXPECT_FALSE(IsWindowVisible(HwndOf(owned))) << "the owned window stayed on screen";
+  owner.ShowWindowCmd(ui::UISW_RESTORE);
+  PumpFor(50);
+  EXPECT_FALSE(owner.IsIconic());
+  EXPECT_TRUE(IsWindowVisible(HwndOf(owned))) << "the owned window did not come back";
+}
+
+}  // namespace

@@ -152,6 +152,7 @@ class Win32Host : public WindowHost {
   bool text_input_ = false;
   bool layered_ = false;
   bool activate_on_enable_ = false;
+  bool minimised_ = false;
   Rect normal_rect_;  // last rectangle while not minimised
   Size round_;
   HCURSOR cursor_ = nullptr;

@@ -131,6 +131,15 @@ LRESULT Win32Host::Handle(UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_SIZE: {
+      // Owned windows (the window a shaped background carries) go and come
+      // back with their owner, however it was minimised.
+      if (w == SIZE_MINIMIZED && !minimised_) {
+        minimised_ = true;
+        ShowOwnedPopups(hwnd, FALSE);
+      } else if (w != SIZE_MINIMIZED && minimised_) {
+        minimised_ = false;
+        ShowOwnedPopups(hwnd, TRUE);
+      }
       if (w != SIZE_MINIMIZED) {
         RECT rc{};
         GetWindowRect(hwnd, &rc);
