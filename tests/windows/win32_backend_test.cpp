@@ -298,12 +298,12 @@ TEST_F(Win32BackendTest, TrayForwardsClicksShowsItsMenuAndComesBackAfterExplorer
   NOTIFYICONDATAW nid{};
   nid.cbSize = sizeof(nid);
   nid.hWnd = tw;
-  nid.uID = 1;
+  nid.uID = 127;
   EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &nid)) << "icon not added";
   // The shell reports a double click to the tray's window: it reaches the
   // library window as the callback message with the mouse message.
   const UINT kCallback = WM_APP + 1;
-  SendMessageW(tw, kCallback, 1, WM_LBUTTONDBLCLK);
+  SendMessageW(tw, kCallback, 127, WM_LBUTTONDBLCLK);
   EXPECT_TRUE(WaitFor([&] { return !wnd.got.empty(); }, 1000));
   ASSERT_FALSE(wnd.got.empty());
   EXPECT_EQ(wnd.got[0].second, WM_LBUTTONDBLCLK);
@@ -319,7 +319,7 @@ TEST_F(Win32BackendTest, TrayForwardsClicksShowsItsMenuAndComesBackAfterExplorer
     SendInput(4, in, sizeof(INPUT));
   });
   After(2000, [] { EndMenu(); });  // never left open, whatever happened
-  SendMessageW(tw, kCallback, 1, WM_RBUTTONUP);
+  SendMessageW(tw, kCallback, 127, WM_RBUTTONUP);
   EXPECT_TRUE(WaitFor([&] {
     for (const auto& g : wnd.got)
       if (g.second == ui::UIMSG_COMMAND) return true;

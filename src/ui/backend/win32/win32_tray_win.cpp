@@ -36,7 +36,7 @@ class Win32Tray : public TrayIcon {
                             GetModuleHandleW(nullptr), this);
     data_.cbSize = sizeof(data_);
     data_.hWnd = hwnd_;
-    data_.uID = 1;
+    data_.uID = 127;
     data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data_.uCallbackMessage = kCallback;
     data_.hIcon = Load(16);
