@@ -122,13 +122,17 @@ function(volan_gtest name)
     # Sanitizer builds: the desktop libraries' leaks at exit are suppressed
     # by library (tests/sanitizers/lsan_suppressions.txt). Prepended, so a
     # "suppressions=" in the caller's LSAN_OPTIONS still turns them off.
+    # use_tls=0: LeakSanitizer's tracer crashes reading threads' dynamic TLS
+    # once the web engine was loaded with dlopen; without TLS roots it can
+    # only report more, never less (our code keeps no pointer in TLS).
     set(lsan "")
     if(VOLAN_SANITIZE)
       set(lsan ENVIRONMENT_MODIFICATION
-        "LSAN_OPTIONS=string_prepend:suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan_suppressions.txt:print_suppressions=0:")
+        "LSAN_OPTIONS=string_prepend:suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan_suppressions.txt:print_suppressions=0:use_tls=0:")
     endif()
+    # LABELS last: an empty value there would swallow the next property.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}" ${lock} ${lsan})
+      PROPERTIES TIMEOUT ${A_TIMEOUT} ${lock} ${lsan} LABELS "${A_LABELS}")
   else()
     add_test(NAME ${name}
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-test.sh ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>)

@@ -13,7 +13,9 @@
 //   sending to each other never deadlock.
 // - RunLoop runs the calling thread's loop until `done` returns true or a
 //   quit message arrives; it returns the quit code, or 0 when `done` ended
-//   it. A nested (modal) loop leaves the quit message for the outer loop, as
+//   it. `done` is asked after every item and, while the loop waits, at least
+//   every 20 ms, so a flag another thread sets ends the loop without a
+//   message to wake it. A nested (modal) loop leaves the quit message for the outer loop, as
 //   Win32 modal loops do; the outermost loop (empty `done`) consumes it.
 #include <cstdint>
 #include <functional>

@@ -162,7 +162,7 @@ int GtkBackend::RunLoop(const std::function<bool()>& done) {
       g_main_context_iteration(nullptr, TRUE);
     } else {
       QueueItem item;
-      if (q->Wait(item, std::chrono::milliseconds(50)) == ThreadQueue::WaitResult::Item) {
+      if (q->Wait(item, std::chrono::milliseconds(20)) == ThreadQueue::WaitResult::Item) {
         RunQueueItem(item);
       }
     }

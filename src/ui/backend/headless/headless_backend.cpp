@@ -76,6 +76,7 @@ MsgResult HeadlessBackend::Send(WindowWnd& wnd, uint32_t msg, MsgParamW w, MsgPa
 
 int HeadlessBackend::RunLoop(const std::function<bool()>& done) {
   auto q = QueueOf(std::this_thread::get_id());
+  unsigned idle = 0;
   while (!done || !done()) {
     QueueItem item;
     unsigned limit;
@@ -83,8 +84,11 @@ int HeadlessBackend::RunLoop(const std::function<bool()>& done) {
       std::lock_guard<std::mutex> lock(m_);
       limit = idle_limit_ms_;
     }
-    switch (q->Wait(item, std::chrono::milliseconds(limit))) {
+    // In slices, so a condition another thread changes is seen soon.
+    const unsigned slice = done ? std::min(20u, limit) : limit;
+    switch (q->Wait(item, std::chrono::milliseconds(slice))) {
       case ThreadQueue::WaitResult::Item:
+        idle = 0;
         RunQueueItem(item);
         break;
       case ThreadQueue::WaitResult::Quit: {
@@ -93,6 +97,8 @@ int HeadlessBackend::RunLoop(const std::function<bool()>& done) {
         return code;
       }
       case ThreadQueue::WaitResult::Idle: {
+        idle += slice;
+        if (idle < limit) break;
         std::lock_guard<std::mutex> lock(m_);
         stalled_ = true;
         return -1;
