@@ -20,7 +20,7 @@ if(WIN32)
   add_library(volan_os INTERFACE)
   target_link_libraries(volan_os INTERFACE
     winhttp ws2_32 iphlpapi rasapi32 gdiplus crypt32 ole32 oleaut32 uuid shlwapi
-    shell32 comctl32 uxtheme advapi32 user32 gdi32 userenv msimg32 version bcrypt)
+    shell32 comctl32 uxtheme advapi32 user32 gdi32 userenv msimg32 version bcrypt imm32)
   target_compile_definitions(volan_os INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
     _WIN32_WINNT=0x0601)
   # GoogleTest has no mingw package: build it from Debian's sources.

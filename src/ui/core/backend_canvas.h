@@ -3,8 +3,8 @@
 //
 // Coordinates are layout pixels in the window's client area. A back end
 // scales them for the display (GTK: the widget's scale factor through
-// cairo; Win32: the monitor's DPI through a world transform) so the library
-// never sees device pixels.
+// cairo; Win32: the program is DPI-unaware by its manifest, so Windows
+// scales the whole window) so the library never sees device pixels.
 //
 // Clipping: every call draws only inside the intersection of the clips
 // pushed so far (none pushed: the whole window). PushClip and PopClip pair

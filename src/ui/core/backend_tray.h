@@ -2,7 +2,7 @@
 // Tray contract: the notification-area icon of a window, removed when the
 // object is destroyed.
 //
-// - Icon by resource id (16: the program, 127: connected, 129: not connected).
+// - Icon by resource id (16: the program, 127: not connected, 129: connected).
 // - Balloon: a title and a text shown next to the icon until HideBalloon or
 //   until the platform's own timeout (GTK: a desktop notification, closed by
 //   HideBalloon; Win32: the NIF_INFO balloon).
