@@ -38,6 +38,8 @@
 #include "ui/core/paint_manager.h"
 #include "ui/core/window_wnd.h"
 #include "windows/irregular_window.h"
+#include "windows/notice_check.h"
+#include "windows/pop_wnd.h"
 #include "windows/ui_base.h"
 
 namespace ui {
@@ -48,7 +50,6 @@ class List;
 // Window messages of the main window.
 inline constexpr unsigned WM_TRAYICON = 1024;
 inline constexpr unsigned WM_VPN_EVENT = 0x2251;
-inline constexpr unsigned WM_SHOW_PAYPAGE = 0x2252;
 // A probe worker queued latency results.
 inline constexpr unsigned WM_LATENCY_READY = 0x2260;
 
@@ -142,8 +143,13 @@ class CVolanFrame : public CUIBase,
   // The account token for page URLs ("" when the account has none).
   std::string PageToken() const;
 
-  // Seams for the notice check and the settings window.
+  // Seams for the notice check and the settings window. Any thread (the
+  // notice worker sets it); the flag itself is atomic.
   void SetExpiryReminderFlag(bool on);
+  // The service notice check of this window (startNotices hands it over):
+  // stopped when the window is destroyed, kept until this object goes.
+  void KeepNoticeCheck(std::unique_ptr<NoticeCheck> check);
+  NoticeCheck* Notices() const { return notices_.get(); }
 
   ui::PaintManager& Manager() { return m_pm; }
   // A control of the main layout, found once when the window was created
@@ -214,6 +220,7 @@ class CVolanFrame : public CUIBase,
   std::vector<LatencyResult> latencyQueue_;
 
   NodesReadyTarget nodesReady_;
+  std::unique_ptr<NoticeCheck> notices_;
   // Last: stopped (and its workers joined) before anything above dies.
   std::unique_ptr<LatencyProbeEngine> engine_;
 };
