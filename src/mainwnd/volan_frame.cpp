@@ -51,8 +51,9 @@ CVolanFrame::CVolanFrame(std::string accountReply, std::unique_ptr<platform::Icm
 }
 
 CVolanFrame::~CVolanFrame() {
-  // The probe workers go first: they post to this window; then the
-  // connection side leaves its connectors.
+  // The notice check (stopped already with the window) and the probe
+  // workers go first: they post to this window; then the connection side
+  // leaves its connectors.
   notices_.reset();
   engine_.reset();
   SetNodesReadyTarget(nullptr);

@@ -10,10 +10,13 @@
 // with it; the engine is stopped first, so no probe worker outlives what
 // it posts to.
 //
-// Threads: everything here is for the UI thread. Workers reach the window
-// only by posted messages: the connection control's observer (WM_VPN_EVENT),
-// the probe workers (a queued result, WM_LATENCY_READY) and the refresh
-// worker (NodesReady, WM_NODES_READY).
+// Threads: everything here is for the UI thread, except
+// SetExpiryReminderFlag (the notice worker). Other workers reach the window
+// only by messages: the connection control's observer (WM_VPN_EVENT), the
+// probe workers (a queued result, WM_LATENCY_READY), the refresh worker
+// (NodesReady, WM_NODES_READY) and the notice pop-up (WM_SHOW_PAYPAGE, sent).
+// The notice check is stopped when the window is destroyed; after that its
+// worker calls nothing of the frame.
 #include <array>
 #include <functional>
 #include <memory>
@@ -50,6 +53,7 @@ class List;
 // Window messages of the main window.
 inline constexpr unsigned WM_TRAYICON = 1024;
 inline constexpr unsigned WM_VPN_EVENT = 0x2251;
+// WM_SHOW_PAYPAGE (windows/pop_wnd.h): a service notice asks for the payment page.
 // A probe worker queued latency results.
 inline constexpr unsigned WM_LATENCY_READY = 0x2260;
 
