@@ -16,7 +16,9 @@
 // probe workers (a queued result, WM_LATENCY_READY), the refresh worker
 // (NodesReady, WM_NODES_READY) and the notice pop-up (WM_SHOW_PAYPAGE, sent).
 // The notice check is stopped when the window is destroyed; after that its
-// worker calls nothing of the frame.
+// worker sets no flag, and a pop-up it shows closes at once (one being
+// created over the frame at that very moment still uses it: notice_check.h
+// asks the main window to stay until the process ends).
 #include <array>
 #include <functional>
 #include <memory>
