@@ -19,6 +19,7 @@
 // each it uses, and detaches from all of them in DetachFromConnectors (and
 // its destructor). The window calls DetachFromConnectors before any part of
 // the view goes away; after it returns no Update runs or starts.
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -75,7 +76,8 @@ class ConnectionControl : public StateObserver {
   // (after a language change or a refresh of the nodes).
   void RefreshTexts();
 
-  // Set when the paid period ends within 72 hours (the notice check).
+  // Set when the paid period ends within 72 hours (the notice check). Any
+  // thread: the notice worker sets it.
   void SetExpiryReminder(bool on) { expiryReminderFlag_ = on; }
 
   // The exit path: no automatic step or reconnect any more; when a
@@ -159,7 +161,7 @@ class ConnectionControl : public StateObserver {
   int autoNextIndex_ = 0;
   int routeMode_ = 0;
   int routeModePref_ = 0;
-  bool expiryReminderFlag_ = false;
+  std::atomic<bool> expiryReminderFlag_{false};
   std::string routeAreaAtChoice_;
   int reconnectCount_ = 0;
   Connector* connector_ = nullptr;

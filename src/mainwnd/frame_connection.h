@@ -37,7 +37,8 @@ class FrameConnection {
   virtual void ShowChoice() = 0;
   // "vpnstate" shows the remembered status again (after a language change).
   virtual void ShowStatusAgain() = 0;
-  // Set by the notice check when the paid period ends within 72 hours.
+  // Set by the notice check when the paid period ends within 72 hours; any
+  // thread (the notice worker).
   virtual void SetExpiryReminderFlag(bool on) = 0;
   // What the choosers open with.
   virtual std::string CurrentProtocolName() const = 0;

@@ -1,5 +1,6 @@
 #include "mainwnd/main_window.h"
 
+#include "mainwnd/program_hooks.h"
 #include "mainwnd/volan_frame.h"
 #include "shell/language.h"
 
@@ -19,7 +20,11 @@ class TrackedFrame : public CVolanFrame {
 }  // namespace
 
 CVolanFrame* OpenMainWindow(const std::string& accountReply) {
-  auto* frame = new TrackedFrame(accountReply);
+  return OpenMainWindow(accountReply, ProgramFrameHooks());
+}
+
+CVolanFrame* OpenMainWindow(const std::string& accountReply, FrameHooks hooks) {
+  auto* frame = new TrackedFrame(accountReply, nullptr, std::move(hooks));
   ui::WindowWnd* owner = frame->Shaped() ? frame->Shaped()->BackgroundWindow() : nullptr;
   if (!frame->Create(owner, GetLangText("volanacc"), ui::UIWS_OVERLAPPEDWINDOW | ui::UIWS_VISIBLE,
                      0, 0, 0, 800, 572)) {

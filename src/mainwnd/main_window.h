@@ -4,12 +4,16 @@
 #include <string>
 
 class CVolanFrame;
+struct FrameHooks;
 
 // Creates the main window for an accepted sign-in reply and shows it. The
 // window owns itself: it deletes itself once its window is destroyed; the
 // pointer (also in MainFrameInstance) is valid until then. nullptr when no
 // window could be made.
+// The window has the program's hooks (ProgramFrameHooks).
 CVolanFrame* OpenMainWindow(const std::string& accountReply);
+// The same with the hooks given (tests change one of the program's).
+CVolanFrame* OpenMainWindow(const std::string& accountReply, FrameHooks hooks);
 
 // The main window made by OpenMainWindow, or nullptr once it is gone.
 CVolanFrame* MainFrameInstance();

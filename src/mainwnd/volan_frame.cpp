@@ -51,8 +51,10 @@ CVolanFrame::CVolanFrame(std::string accountReply, std::unique_ptr<platform::Icm
 }
 
 CVolanFrame::~CVolanFrame() {
-  // The probe workers go first: they post to this window; then the
-  // connection side leaves its connectors.
+  // The notice check (stopped already with the window) and the probe
+  // workers go first: they post to this window; then the connection side
+  // leaves its connectors.
+  notices_.reset();
   engine_.reset();
   SetNodesReadyTarget(nullptr);
   connection_.reset();
@@ -63,6 +65,11 @@ uint32_t CVolanFrame::GetClassStyle() const { return ui::UICS_DBLCLKS; }
 
 void CVolanFrame::SetExpiryReminderFlag(bool on) {
   if (connection_) connection_->SetExpiryReminderFlag(on);
+}
+
+void CVolanFrame::KeepNoticeCheck(std::unique_ptr<NoticeCheck> check) {
+  if (notices_) notices_->Stop();
+  notices_ = std::move(check);
 }
 
 void CVolanFrame::OnCreate() {
@@ -226,6 +233,9 @@ ui::MsgResult CVolanFrame::HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgP
       OnCreate();
       return 0;
     case ui::UIMSG_DESTROY:
+      // The notice worker may send to this window: it stops here, without
+      // waiting (its pop-up's calls may need this thread).
+      if (notices_) notices_->Stop();
       SetNodesReadyTarget(nullptr);
       tray_.reset();
       if (!quitting_) Quit();

@@ -10,10 +10,15 @@
 // with it; the engine is stopped first, so no probe worker outlives what
 // it posts to.
 //
-// Threads: everything here is for the UI thread. Workers reach the window
-// only by posted messages: the connection control's observer (WM_VPN_EVENT),
-// the probe workers (a queued result, WM_LATENCY_READY) and the refresh
-// worker (NodesReady, WM_NODES_READY).
+// Threads: everything here is for the UI thread, except
+// SetExpiryReminderFlag (the notice worker). Other workers reach the window
+// only by messages: the connection control's observer (WM_VPN_EVENT), the
+// probe workers (a queued result, WM_LATENCY_READY), the refresh worker
+// (NodesReady, WM_NODES_READY) and the notice pop-up (WM_SHOW_PAYPAGE, sent).
+// The notice check is stopped when the window is destroyed; after that its
+// worker sets no flag, and a pop-up it shows closes at once (one being
+// created over the frame at that very moment still uses it: notice_check.h
+// asks the main window to stay until the process ends).
 #include <array>
 #include <functional>
 #include <memory>
@@ -38,6 +43,8 @@
 #include "ui/core/paint_manager.h"
 #include "ui/core/window_wnd.h"
 #include "windows/irregular_window.h"
+#include "windows/notice_check.h"
+#include "windows/pop_wnd.h"
 #include "windows/ui_base.h"
 
 namespace ui {
@@ -48,7 +55,7 @@ class List;
 // Window messages of the main window.
 inline constexpr unsigned WM_TRAYICON = 1024;
 inline constexpr unsigned WM_VPN_EVENT = 0x2251;
-inline constexpr unsigned WM_SHOW_PAYPAGE = 0x2252;
+// WM_SHOW_PAYPAGE (windows/pop_wnd.h): a service notice asks for the payment page.
 // A probe worker queued latency results.
 inline constexpr unsigned WM_LATENCY_READY = 0x2260;
 
@@ -142,8 +149,13 @@ class CVolanFrame : public CUIBase,
   // The account token for page URLs ("" when the account has none).
   std::string PageToken() const;
 
-  // Seams for the notice check and the settings window.
+  // Seams for the notice check and the settings window. Any thread (the
+  // notice worker sets it); the flag itself is atomic.
   void SetExpiryReminderFlag(bool on);
+  // The service notice check of this window (startNotices hands it over):
+  // stopped when the window is destroyed, kept until this object goes.
+  void KeepNoticeCheck(std::unique_ptr<NoticeCheck> check);
+  NoticeCheck* Notices() const { return notices_.get(); }
 
   ui::PaintManager& Manager() { return m_pm; }
   // A control of the main layout, found once when the window was created
@@ -214,6 +226,7 @@ class CVolanFrame : public CUIBase,
   std::vector<LatencyResult> latencyQueue_;
 
   NodesReadyTarget nodesReady_;
+  std::unique_ptr<NoticeCheck> notices_;
   // Last: stopped (and its workers joined) before anything above dies.
   std::unique_ptr<LatencyProbeEngine> engine_;
 };

@@ -75,8 +75,10 @@ void NoticeCheck::State::Run() {
       seams.versionIni, seams.account, user,
       {settings.AdsNotifyDate(), settings.FreeNotifyDate(), settings.VipNotifyDate()}, seams.today(),
       seams.now());
-  if (chosen.expiryReminder && seams.setExpiryReminder) seams.setExpiryReminder();
   std::unique_lock<std::mutex> lock(m);
+  // Only before Stop, and under the lock Stop takes: once Stop has returned
+  // the main window may go.
+  if (chosen.expiryReminder && seams.setExpiryReminder && !stopping) seams.setExpiryReminder();
   choice = chosen;
   auto finish = [this](std::unique_lock<std::mutex>& held) {
     done = true;

@@ -32,7 +32,9 @@ class CPopWnd;
 
 struct NoticeSeams {
   ui::WindowWnd* mainWindow = nullptr;     // parent of the pop-up, gets WM_SHOW_PAYPAGE
-  std::function<void()> setExpiryReminder;  // sets the main window's ExpiryReminderFlag
+  // Sets the main window's ExpiryReminderFlag; called under the check's
+  // lock and never once Stop has returned.
+  std::function<void()> setExpiryReminder;
   NoticeAccount account;                    // as received at sign-in
   std::string versionIni;                   // ConfigDir() + "version.ini"
   std::string notifyUrl;                    // ServiceEndpoints().notifyUrl

@@ -330,6 +330,26 @@ TEST_F(NoticeRun, StopClosesTheShownPopUpAndAPopUpThatCannotShowWritesNoStamp) {
     EXPECT_FALSE(check.Shown());
     EXPECT_EQ(settings.FreeNotifyDate(), "");
   }
+  {
+    // Stop while the worker is still choosing: no expiry reminder comes
+    // after it, since the main window may be gone once Stop has returned.
+    NoticeSeams s = Seams("vip", "2026-12-14");
+    std::atomic<bool> choosing{false}, stopped{false};
+    s.today = [&] {
+      choosing = true;
+      for (int i = 0; i < 2000 && !stopped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return std::string(kToday);
+    };
+    NoticeCheck check(s);
+    check.Start();
+    for (int i = 0; i < 2000 && !choosing; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(choosing);
+    check.Stop();
+    stopped = true;
+    ASSERT_TRUE(Finish(check));
+    EXPECT_EQ(reminders.load(), 0);
+    EXPECT_FALSE(check.Shown());
+  }
 }
 
 }  // namespace

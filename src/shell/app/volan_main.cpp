@@ -14,6 +14,7 @@
 #include "update_check/update_checker.h"
 #include "vpn/connector_registry.h"
 #include "windows/login_frame.h"
+#include "windows/pop_wnd.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int main() {
     return problem;
   };
   hooks.openFirstWindow = OpenFirstWindow;
+  NoticePageOpener() = platform::OpenWebPage;
   hooks.runMessageLoop = [] { ui::MessageLoop(); };
   // Each connector's Destroy stops its child and waits for its own workers
   // before it frees anything, so no connect thread outlives its connector.
