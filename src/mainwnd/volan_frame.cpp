@@ -61,6 +61,17 @@ CVolanFrame::~CVolanFrame() {
   shaped_.reset();
 }
 
+void CVolanFrame::OnFinalMessage() {
+  if (!notices_ || notices_->WaitDone(0)) {
+    delete this;
+    return;
+  }
+  engine_.reset();
+  SetNodesReadyTarget(nullptr);
+  connection_.reset();
+  shaped_.reset();
+}
+
 uint32_t CVolanFrame::GetClassStyle() const { return ui::UICS_DBLCLKS; }
 
 void CVolanFrame::SetExpiryReminderFlag(bool on) {

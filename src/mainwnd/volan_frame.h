@@ -178,7 +178,10 @@ class CVolanFrame : public CUIBase,
 
  protected:
   ui::MsgResult HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) override;
-  void OnFinalMessage() override { delete this; }
+  // Deletes the frame, unless the notice worker still runs: it holds this
+  // window as its pop-up's parent, so the object then stays (what it owns
+  // that reaches other threads is ended) until the process ends.
+  void OnFinalMessage() override;
 
  private:
   void OnCreate();

@@ -6,6 +6,7 @@
 // the notice worker, makes the connect button show the expiry notice.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -176,6 +177,50 @@ TEST_F(ProgramHooks, NoticeCheckRunsOverTheFramePayLinkAndExpiryReminderReachIt)
   ASSERT_TRUE(system);
   for (int protocol = 0; protocol < 8; protocol += 2) EXPECT_EQ(system->For(protocol).connects, 0);
   CloseFrame();
+}
+
+// The frame's window may go while the notice worker is about to show its
+// pop-up over it: the frame object stays until that worker is done.
+TEST_F(ProgramHooks, AFrameClosedUnderTheNoticeWorkerStaysUntilTheWorkerEnds) {
+  Settings().SaveNoticeStamp(NoticeKind::Expiry, "");
+  ServiceEndpoints().notifyUrl = "http://svc.example/notify.php?k";
+  std::atomic<bool> entered{false}, release{false};
+  std::string parentClass;
+  FrameHooks hooks = ProgramFrameHooks();
+  hooks.makeSystem = [] {
+    auto s = std::make_unique<FakeSystem>();
+    s->now = static_cast<std::int64_t>(std::time(nullptr));
+    return s;
+  };
+  hooks.startNotices = [&](CVolanFrame& f) {
+    NoticeSeams seams = ProgramNoticeSeams(f);
+    seams.delayMs = 0;
+    seams.show = [&, parent = seams.mainWindow](CPopWnd* pop) {
+      entered = true;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      parentClass = parent->GetWindowClassName();
+      return ShowNotice(parent, pop);
+    };
+    StartNoticeCheck(f, std::move(seams));
+  };
+  frame = OpenMainWindow("yes|srvtype,vip|expiration,2020-01-01|srvid,5_" +
+                             NodeRecord("日本", "jp1", "127.0.0.1"),
+                         std::move(hooks));
+  ASSERT_TRUE(frame);
+  NoticeCheck* check = frame->Notices();
+  ASSERT_TRUE(check);
+  ASSERT_TRUE(PumpUntil([&] { return entered.load(); }));
+  CVolanFrame* held = frame;
+  held->Destroy();
+  drv.Pump();
+  release = true;
+  ASSERT_TRUE(PumpUntil([&] { return check->WaitDone(0); }));
+  EXPECT_EQ(parentClass, "VolanFrame");
+  // The worker is done: nothing holds the frame any more.
+  frame = nullptr;
+  delete held;
+  EXPECT_EQ(MainFrameInstance(), nullptr);
+  EXPECT_EQ(ui::MessageLoop(), 0);
 }
 
 }  // namespace
