@@ -32,3 +32,41 @@ void CDropDownWnd::ApplyRoundCorners() {
   if (corner.cx == 0 && corner.cy == 0) return;
   GetHost()->SetRoundRegion(corner);
 }
+
+bool CDropDownWnd::HandleDropDownMessage(const std::string& layout, uint32_t msg, ui::MsgParamW w,
+                                         ui::MsgParamL, ui::MsgResult& result) {
+  result = 0;
+  switch (msg) {
+    case ui::UIMSG_CREATE:
+      windows::BuildLayout(*this, m_pm, layout, this);
+      m_pm.SetRoundCorner(3, 3);
+      // The layout may have sized the window before the corners were known.
+      ApplyRoundCorners();
+      return true;
+    case ui::UIMSG_SIZE:
+      ApplyRoundCorners();
+      return false;
+    case ui::UIMSG_KILLFOCUS:
+      if (reinterpret_cast<ui::WindowWnd*>(w) != this) HideAndClose();
+      return false;
+    case ui::UIMSG_MOUSEWHEEL:
+      return true;
+    case ui::UIMSG_KEYDOWN:
+      if (w != ui::UIVK_ESCAPE) return false;
+      Close(1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CDropDownWnd::HideAndClose() {
+  if (!IsVisible()) return;
+  ShowWindow(false, false);
+  Close(1);
+}
+
+void CDropDownWnd::PostToOwner(const std::string& type) {
+  if (!ownerControl || !ownerControl->GetManager()) return;
+  ownerControl->GetManager()->SendNotify(ownerControl, type, 0, 0, true);
+}

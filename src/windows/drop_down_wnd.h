@@ -40,5 +40,19 @@ class CDropDownWnd : public CUIBase, public ui::WindowWnd, public ui::INotifyUI 
   // minimised or the corners are 0 x 0).
   void ApplyRoundCorners();
 
+  // The messages every drop-down answers alike: creation (builds `layout`,
+  // rounds the corners 3 x 3), size (corners again), focus loss to another
+  // window (hides), the wheel (swallowed) and Escape (closes with 1). True
+  // when `msg` was answered, with the answer in `result`.
+  bool HandleDropDownMessage(const std::string& layout, uint32_t msg, ui::MsgParamW w,
+                             ui::MsgParamL l, ui::MsgResult& result);
+  // Hides the window and closes it: each click of the opening button makes
+  // a new drop-down, so a hidden one is never shown again. The close is
+  // posted, so the message being handled finishes first.
+  void HideAndClose();
+  // Posts the notification `type` to the owner control's paint manager,
+  // with the owner control as sender (nothing without an owner).
+  void PostToOwner(const std::string& type);
+
   ui::PaintManager m_pm;
 };

@@ -18,7 +18,4 @@ class CMenuWnd : public CDropDownWnd {
  protected:
   ui::MsgResult HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) override;
   void OnFinalMessage() override { delete this; }
-
- private:
-  void Hide();
 };

@@ -84,4 +84,22 @@ ui::Point FitIntoWorkArea(const ui::Rect& placed, const ui::Rect& work) {
   return at;
 }
 
+std::string FormatAttributes(std::string_view pattern, std::initializer_list<std::string> values) {
+  std::string out;
+  auto next = values.begin();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
+      if (next != values.end()) {
+        for (char c : *next)
+          if (c != '"') out.push_back(c);
+        ++next;
+      }
+      ++i;
+    } else {
+      out.push_back(pattern[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace windows

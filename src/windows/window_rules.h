@@ -4,6 +4,7 @@
 // the hit test that lets the caption band drag the window and the size-box
 // margins resize it, and the activation answer. Also the placement rule of
 // the drop-down windows. UI thread of the window.
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,5 +51,10 @@ bool HandleDialogFrame(ui::WindowWnd& wnd, ui::PaintManager& pm, uint32_t msg, u
 // it; a window at least as tall (wide) as the work area goes to its top
 // (left). Top and left edges are not corrected.
 ui::Point FitIntoWorkArea(const ui::Rect& placed, const ui::Rect& work);
+
+// An attribute text with each "%s" replaced by the next of `values` (a
+// missing value gives an empty text). Double quotes inside a value are
+// dropped so it cannot end its attribute early and add others.
+std::string FormatAttributes(std::string_view pattern, std::initializer_list<std::string> values);
 
 }  // namespace windows

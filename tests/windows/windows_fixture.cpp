@@ -20,6 +20,9 @@ const char* const kTexts[][2] = {
     {"copyright1", "(c) volan"}, {"copyright2", "All rights reserved"},
     {"setting", "Settings"},    {"home", "Home page"},
     {"help", "Help"},           {"navigater", "Navigation"},
+    {"volanacc", "Volan Accelerator"}, {"AUTO", "Automatic"},
+    {"OVPN-UDP", "OpenVPN UDP"}, {"route_ipscope", "Smart"},
+    {"route_global", "Global"}, {"route_domain", "By domain"},
 };
 
 }  // namespace

@@ -185,6 +185,8 @@ def main():
     menu = Canvas(8, 8, rgba("#E8F1FE"))
     menu.save(os.path.join(out, "menu_hot.png"))
     logo(out, "logo.png")
+    import draw_main_images  # the main window's images; it uses this module
+    draw_main_images.draw(sys.argv[1])
     min_button(out, "min_normal.png", None, "#FFFFFF")
     min_button(out, "min_hot.png", "#5A9BF5", "#FFFFFF")
     min_button(out, "min_pushed.png", "#2A6BC8", "#FFFFFF")

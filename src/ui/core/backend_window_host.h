@@ -88,7 +88,10 @@ class WindowHost {
   // Shaped window: the window takes the image's size and shows it with its
   // per-pixel alpha (colour `key` fully transparent when not 0). Without a
   // compositor the alpha becomes a shape mask (alpha < 128 is cut away).
-  // Owned windows follow this one on minimise and restore.
+  // Owned windows follow this one on minimise and restore. An empty image
+  // keeps the window's own drawing and size; only `key` applies (a window
+  // drawn by the library over a shaped background). The host keeps its own
+  // copy of the pixels.
   virtual void SetLayeredImage(const Image& image, Color key) = 0;
   virtual void Invalidate(const Rect& r) = 0;
   virtual void SetTimer(uintptr_t id, unsigned ms) = 0;

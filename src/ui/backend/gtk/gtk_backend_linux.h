@@ -91,6 +91,19 @@ class GtkBackend : public Backend {
 // The GTK back end in use, or nullptr.
 GtkBackend* CurrentGtk();
 
+// What a layered window shows instead of (or over) its tree
+// (gtk_shaped_linux.cpp).
+struct GtkShape {
+  ~GtkShape();
+  cairo_surface_t* image = nullptr;  // premultiplied copy of the layered image
+  Color key = 0;                     // colour cut out of the window's own drawing
+  bool ownDrawing = true;            // false: created layered, it shows only its image
+  bool composited = false;           // alpha reaches the screen (else: shape mask)
+  cairo_region_t* shape = nullptr;   // the shape last set (nullptr: none)
+  GdkScreen* screen = nullptr;
+  gulong compositedHandler = 0;
+};
+
 class GtkHost : public WindowHost {
  public:
   // `remote`: the window belongs to a worker thread; this host lives on the
@@ -152,6 +165,13 @@ class GtkHost : public WindowHost {
   static gboolean OnTimer(gpointer timer);
   bool Alive() const;
   MsgResult Deliver(uint32_t msg, MsgParamW w, MsgParamL l);
+  // Shaped windows (gtk_shaped_linux.cpp).
+  void InitLayered();
+  bool DrawShaped(cairo_t* cr);
+  void ApplyImageShape();
+  void SetShape(cairo_region_t* region, bool input);
+  void CarryOwned(bool iconify);
+  static void OnCompositedChanged(GdkScreen*, gpointer self);
   void Grab(bool on);
   void FocusChanged(bool in);
 
@@ -178,6 +198,7 @@ class GtkHost : public WindowHost {
   bool text_input_ = false;
   bool destroyed_ = false;
   Size round_;
+  std::unique_ptr<GtkShape> shape_;
 };
 
 }  // namespace ui

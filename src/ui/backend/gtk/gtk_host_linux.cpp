@@ -104,6 +104,7 @@ GtkHost::GtkHost(GtkBackend& backend, WindowWnd& wnd, const WindowCreateParams& 
   gtk_window_move(win, r.left, r.top);
   gtk_window_set_default_size(win, std::max(1, r.Width()), std::max(1, r.Height()));
   gtk_widget_set_size_request(window_, 1, 1);
+  if (ex_style_ & UIWS_EX_LAYERED) InitLayered();
   backend_.AddHost(this);
 }
 
@@ -148,6 +149,7 @@ bool GtkHost::Alive() const {
 void GtkHost::Show(int cmd) {
   if (destroyed_) return;
   const bool was_visible = visible_;
+  const bool was_iconic = iconic_;
   GtkWindow* win = GTK_WINDOW(window_);
   switch (cmd) {
     case UISW_HIDE:
@@ -196,6 +198,7 @@ void GtkHost::Show(int cmd) {
   if (destroyed_) return;
   if (visible_ && !iconic_ && kind_ == WindowKind::DropDown) Grab(true);
   if ((!visible_ || iconic_) && focused_) FocusChanged(false);
+  if (shape_ && iconic_ != was_iconic) CarryOwned(iconic_);
 }
 
 void GtkHost::Enable(bool on) {
@@ -256,11 +259,6 @@ void GtkHost::SetRoundRegion(Size corner) {
   cairo_region_t* region = RoundRegion(rect_.Width(), rect_.Height(), corner);
   gtk_widget_shape_combine_region(window_, region);
   cairo_region_destroy(region);
-}
-
-void GtkHost::SetLayeredImage(const Image& image, Color) {
-  // Shaped windows arrive with their own step; size follows the image now.
-  SetRect({rect_.left, rect_.top, rect_.left + image.width, rect_.top + image.height});
 }
 
 void GtkHost::Invalidate(const Rect& r) {
@@ -433,6 +431,7 @@ void GtkHost::Draw(cairo_t* cr) {
     cairo_surface_destroy(img);
     return;
   }
+  if (shape_ && DrawShaped(cr)) return;
   PaintManager* pm = wnd_.GetPaintManager();
   if (!pm) return;
   Deliver(UIMSG_PAINT, 0, 0);

@@ -330,6 +330,7 @@ void HeadlessHost::Destroy() {
 void HeadlessHost::Show(int cmd) {
   if (destroyed_) return;
   const bool was_visible = visible_;
+  const bool was_iconic = iconic_;
   bool activate = false;
   switch (cmd) {
     case UISW_HIDE:
@@ -372,6 +373,20 @@ void HeadlessHost::Show(int cmd) {
   } else if (activate) {
     backend_.FocusWindow(&wnd_);
   }
+  // A layered window takes its owned windows along when it is minimised
+  // and brings them back when restored, as the GTK back end does.
+  if ((ex_style_ & UIWS_EX_LAYERED) && iconic_ != was_iconic) {
+    std::vector<HeadlessHost*> owned;
+    {
+      std::lock_guard<std::mutex> lock(backend_.m_);
+      for (HeadlessHost* h : backend_.hosts_)
+        if (h != this && h->owner_ == &wnd_) owned.push_back(h);
+    }
+    for (HeadlessHost* h : owned) {
+      if (iconic_ && h->visible_ && !h->iconic_) h->Show(UISW_SHOWMINIMIZED);
+      if (!iconic_ && h->iconic_) h->Show(UISW_RESTORE);
+    }
+  }
 }
 
 void HeadlessHost::Enable(bool on) {
@@ -412,7 +427,9 @@ void HeadlessHost::SetFocus() {
 
 bool HeadlessHost::HasFocus() const { return backend_.FocusedWindow() == &wnd_; }
 
-void HeadlessHost::SetLayeredImage(const Image& image, Color) {
+void HeadlessHost::SetLayeredImage(const Image& image, Color key) {
+  layered_key_ = key;
+  if (image.width <= 0 || image.height <= 0) return;  // the colour key alone
   layered_ = {image.width, image.height};
   SetRect({rect_.left, rect_.top, rect_.left + image.width, rect_.top + image.height});
   repaint_pending_ = true;

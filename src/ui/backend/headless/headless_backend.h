@@ -20,6 +20,8 @@ class HeadlessWebView;
 class HeadlessTray;
 
 class HeadlessBackend : public Backend {
+  friend class HeadlessHost;
+
  public:
   std::unique_ptr<WindowHost> CreateHost(WindowWnd& wnd, const WindowCreateParams& p) override;
   Rect WorkAreaFor(const Rect& windowRect) override;
@@ -128,6 +130,7 @@ class HeadlessHost : public WindowHost {
   CursorShape Cursor() const { return cursor_; }
   const std::string& ToolTip() const { return tool_tip_; }
   Size LayeredSize() const { return layered_; }
+  Color LayeredKey() const { return layered_key_; }
 
   WindowWnd& Window() const { return wnd_; }
   WindowWnd* Owner() const { return owner_; }
@@ -150,6 +153,7 @@ class HeadlessHost : public WindowHost {
   std::string tool_tip_;
   CursorShape cursor_ = CursorShape::Arrow;
   Size layered_;
+  Color layered_key_ = 0;
   bool repaint_pending_ = false;
   mutable std::mutex m_;
   bool enabled_ = true;

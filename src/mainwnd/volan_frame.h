@@ -1,0 +1,209 @@
+#pragma once
+// CVolanFrame: the program's main window after sign-in. It shows the
+// service's nodes by area, the connect controls, four web panes (account,
+// payment, credit, navigation), the tray icon with its menu and balloons,
+// and opens the settings, about, menu and chooser windows.
+//
+// Ownership: made with new on the UI thread (OpenMainWindow); the object
+// deletes itself when its window has received its final message. Its
+// latency engine, connection side and reply target are members and die
+// with it; the engine is stopped first, so no probe worker outlives what
+// it posts to.
+//
+// Threads: everything here is for the UI thread, except Update (the
+// connector's observer call, which only sends WM_VPN_EVENT to the window)
+// and what the probe workers call (they queue a result and post a message).
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/relogin.h"
+#include "mainwnd/connection_view.h"
+#include "mainwnd/frame_connection.h"
+#include "mainwnd/latency.h"
+#include "mainwnd/latency_engine.h"
+#include "mainwnd/node_list_model.h"
+#include "platform/icmp.h"
+#include "ui/controls/web_browser.h"
+#include "ui/core/backend_tray.h"
+#include "ui/core/notify.h"
+#include "ui/core/paint_manager.h"
+#include "ui/core/window_wnd.h"
+#include "windows/irregular_window.h"
+#include "windows/ui_base.h"
+
+namespace ui {
+class Control;
+class List;
+}  // namespace ui
+
+// Window messages of the main window.
+inline constexpr unsigned WM_TRAYICON = 1024;
+inline constexpr unsigned WM_VPN_EVENT = 0x2251;
+inline constexpr unsigned WM_SHOW_PAYPAGE = 0x2252;
+// A probe worker queued latency results.
+inline constexpr unsigned WM_LATENCY_READY = 0x2260;
+
+// Window timers.
+inline constexpr unsigned TIMER_BALLOON_HIDE = 1030;
+inline constexpr unsigned TIMER_EXIT_WAIT = 1039;
+// 1040..1043: the second step of a web pane's navigation (pane index added).
+inline constexpr unsigned TIMER_PAGE_FIRST = 1040;
+
+// Tray menu commands.
+enum TrayCommand : int { kTrayExit = 12, kTrayAbout = 13, kTrayShowMain = 14, kTraySetting = 15 };
+
+// The web panes, by index.
+enum WebPane : int { kPaneAccount = 0, kPanePay = 1, kPaneCredit = 2, kPaneNav = 3 };
+
+// What the window does outside itself; each has a working default, tests
+// and the start-up code may replace them before the window is created.
+struct FrameHooks {
+  // Opens a page in the system's browser (only http and https are passed on).
+  std::function<void(const std::string& url)> openUrl;
+  // The settings window, modal over the frame.
+  std::function<void(class CVolanFrame& frame)> openSettings;
+  // The notice check started once the window is up.
+  std::function<void(class CVolanFrame& frame)> startNotices;
+  // Ends the message loop (exit path).
+  std::function<void()> quit;
+  // The service's notice window for a refused connection (page key, title).
+  std::function<void(class CVolanFrame& frame, const std::string& pageKey,
+                     const std::string& title)> showNotice;
+  // Whether to make the shaped background window (tests of the window alone
+  // may do without).
+  bool shapedWindow = true;
+  // The connection side; the default is made by MakeFrameConnection.
+  std::function<std::unique_ptr<FrameConnection>(class CVolanFrame& frame)> makeConnection;
+};
+
+class CVolanFrame : public CUIBase,
+                    public ui::WindowWnd,
+                    public ui::INotifyUI,
+                    public ui::WebBrowserEventHandler {
+ public:
+  // `accountReply`: the accepted sign-in reply. `echoer`: the latency
+  // probe's ICMP (the system's when null).
+  explicit CVolanFrame(std::string accountReply,
+                       std::unique_ptr<platform::IcmpEchoer> echoer = nullptr,
+                       FrameHooks hooks = {});
+  ~CVolanFrame() override;
+
+  std::string GetWindowClassName() const override { return "VolanFrame"; }
+  uint32_t GetClassStyle() const override;
+  void Notify(ui::NotifyMsg& msg) override;
+
+  // Web browser events.
+  bool NewWindow(ui::WebBrowser* browser, const std::string& url) override;
+
+  void ShowMainWindow();
+  void ShowPayPage();
+  void ShowCreditPage();
+  void ShowNavPage();
+  void LoadPageUrls();
+  void ApplyLanguage(const std::string& code);
+  void AddTrayIcon();
+  void RelabelTrayMenu();
+  void ShowBalloon(const std::string& text, bool hide);
+  void ConfirmExit();
+  void SetTrayIcon(int resourceId);
+
+  // Node list (rows, tabs, selection).
+  void ParseAccountReply();
+  void AddNodeRow(const std::string& record);
+  void ShowArea(const std::string& tab);
+  void HighlightRow(ui::Control* row);
+  void UnhighlightRow(ui::Control* row);
+  void LockNodeList(bool lock);
+  void RefreshNodes();
+  void PingAll();
+  // The list's row at `index`, or nullptr.
+  ui::Control* RowAt(int index) const;
+  // The text of the hidden or shown label `name` of row `index` ("" when none).
+  std::string RowText(int index, const std::string& name) const;
+  // The node record shown in row `index` of the list, or nullptr.
+  const std::string* RecordAt(int index) const;
+  // The shaped background window, or nullptr.
+  CIrregularWindow* Shaped() const { return shaped_.get(); }
+  // Where refreshed replies arrive (the refresh worker delivers here).
+  NodesReadyTarget& NodesReady() { return nodesReady_; }
+  const FrameHooks& Hooks() const { return hooks_; }
+  // The account token for page URLs ("" when the account has none).
+  std::string PageToken() const;
+
+  // Seams for the notice check and the settings window.
+  void SetExpiryReminderFlag(bool on);
+
+  ui::PaintManager& Manager() { return m_pm; }
+  NodeListModel& Model() { return model_; }
+  FrameConnection* Connection() const { return connection_.get(); }
+  const LatencyBook& Latency() const { return latency_; }
+
+  // Node list state (read and written by the connection side).
+  std::string CurrentArea = "allopt";
+  int SelectedRowIndex = -1;
+  int ConnectedRowIndex = -1;
+  std::string ConnectedNodeName;
+  std::string SelectedNodeName;
+  std::string SelectedNodeArea;
+  // Page URLs from version.ini and the web site address.
+  std::string MyUrl, PayUrl, CreditUrl, NavUrl, HelpUrl;
+  std::string SiteUrl;
+
+ protected:
+  ui::MsgResult HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParamL l) override;
+  void OnFinalMessage() override { delete this; }
+
+ private:
+  void OnCreate();
+  void OnWindowInit();
+  void OnClick(ui::NotifyMsg& msg);
+  void OnMenuNotify(const std::string& type);
+  void OnTrayMessage(ui::MsgParamW w, ui::MsgParamL l);
+  void OnRowSelected();
+  void Minimise();
+  void ExitNow();
+  void OnExitWaitTick();
+  void NavigatePane(int pane, const std::string& url);
+  void OnPageTimer(int pane);
+  void OpenUrl(const std::string& url);
+  void OpenSettings();
+  void OpenAbout();
+  void OpenChooser(const std::string& which, ui::Control* button);
+  // Shows the shaped background window; false when there is none.
+  bool ShowShaped(int cmd);
+  void OpenMenu(ui::NotifyMsg& msg);
+  void Quit();
+  void TakeLatencyResults();
+  void SetLabel(const char* name, const std::string& text);
+
+  ui::PaintManager m_pm;
+  FrameHooks hooks_;
+  std::unique_ptr<CIrregularWindow> shaped_;
+  NodeListModel model_;
+  std::unique_ptr<ui::TrayIcon> tray_;
+  ui::List* list_ = nullptr;
+  ui::Control* selectedRow_ = nullptr;
+  std::array<ui::WebBrowser*, 4> panes_{};
+  std::array<std::string, 4> pendingUrl_;
+  std::unique_ptr<FrameConnection> connection_;
+  bool exiting_ = false;
+  bool quitting_ = false;
+  bool initialised_ = false;
+
+  // Latency: results handed over by the workers, taken on the UI thread.
+  LatencyBook latency_;
+  std::mutex latencyMutex_;
+  std::vector<LatencyResult> latencyQueue_;
+
+  NodesReadyTarget nodesReady_;
+  // Last: stopped (and its workers joined) before anything above dies.
+  std::unique_ptr<LatencyProbeEngine> engine_;
+};
+
+// The connection side the window uses when no hook makes one.
+std::unique_ptr<FrameConnection> MakeFrameConnection(CVolanFrame& frame);
