@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
 done
 
 # The demo account (the lab's OpenVPN servers accept it too).
-DEMO_USER=demo
+DEMO_USER=demo1
 DEMO_PASSWORD=demo2026
 
 say() { echo "demo: $*" >&2; }
@@ -150,7 +150,7 @@ nodes = [{"area": "jp", "nasname": "Lab OpenVPN", "IP": lab,
           "maxusers": "100", "connecttype": f"OVPN-UDP={udp}#OVPN-TCP={tcp}#"}]
 # Generated nodes: half answer pings (loopback addresses), half do not.
 areas = ["us", "jp", "hk", "tw", "kr", "cn", "eu", "free"]
-kinds = ["PPTP=1723#L2TP=1701#", "OVPN-UDP=1194#", "IKEV2=500#SSTP=443#", "OVPN-TCP=443#PPTP=1723#"]
+kinds = ["PPTP=1723#L2TP=1701#", "OVPN-UDP=1194#", "IPSEC=500#SSTP=443#", "OVPN-TCP=443#PPTP=1723#"]
 for i in range(40):
     ip = f"127.0.{1 + i // 200}.{1 + i % 200}" if i % 2 == 0 else f"10.201.9.{1 + i}"
     nodes.append({"area": areas[i % len(areas)], "nasname": f"Node {i + 1:02d}", "IP": ip,

@@ -120,20 +120,24 @@ run_tour() {
     note "connect skipped: no lab on this machine"
   fi
 
-  # 4. Exit through the window's close button (x 754..786, y 18..50); a
-  # program that stays (tray, question) is ended by the clean-up.
+  # 4. Exit through the window's close button (x 754..786, y 18..50), which
+  # asks first (okcancel.xml, 360 x 180: "ok" at x 174..254, y 136..164).
   if [ -n "${main:-}" ]; then
     click_at "$main" 770 34
-    local exited=0
+    local question exited=0
+    if question=$(window_of PopBox 10); then
+      note "window: exit question \"$(xdotool getwindowname "$question")\""
+      shot 6-exit-question
+      click_at "$question" 214 150
+    else
+      miss "no exit question after the close button"
+    fi
     for _ in $(seq 100); do kill -0 "$volan_pid" 2>/dev/null || { exited=1; break; }; sleep 0.1; done
     if [ "$exited" = 1 ]; then
-      note "volan exited after the close button"
+      note "volan exited"
     else
-      local left
-      left=$(xdotool search --onlyvisible --classname '.' 2>/dev/null | while read -r w; do
-        xdotool getwindowclassname "$w" 2>/dev/null; done | sort -u | tr '\n' ' ')
-      note "volan still running 10 s after the close button (windows shown: ${left:-none}); ended by the clean-up"
-      shot 6-after-close
+      miss "volan still running 10 s after confirming the exit"
+      shot 7-after-exit
     fi
   fi
 
