@@ -132,6 +132,12 @@ if [ -z "$lab_missing" ]; then
     # names it beside itself.
     cp "$LAB_CA" "$app/cert/ca.crt" && cp "$LAB_CA" "$app/openvpn/ca.crt" ||
       die "cannot install the lab's CA"
+    # Pings answered a little later, address by address (scripts/demo_echo.py);
+    # the generated nodes that answer live on 10.201.1.0/24 there.
+    ip netns exec "$LAB_SERVER_NS" sysctl -qw net.ipv4.icmp_echo_ignore_all=1 &&
+      ip -n "$LAB_SERVER_NS" addr add 10.201.1.0/24 dev lo || die "cannot set up the lab's pings"
+    (exec ip netns exec "$LAB_SERVER_NS" python3 "$src/scripts/demo_echo.py") >"$out/lab/echo.log" 2>&1 &
+    pids+=($!)
     say "OpenVPN lab up: servers on $LAB_SERVER_ADDRESS (UDP $LAB_UDP_PORT, TCP $LAB_TCP_PORT), client namespace $ns"
   else
     lab_missing="the OpenVPN lab did not start: $(tail -5 "$out/lab/volan-lab.log")"
@@ -148,11 +154,11 @@ path, user, password, lab, udp, tcp = sys.argv[1:]
 nodes = [{"area": "jp", "nasname": "Lab OpenVPN", "IP": lab,
           "info": "the local lab: real OpenVPN servers", "allow": "1", "onlineusers": "3",
           "maxusers": "100", "connecttype": f"OVPN-UDP={udp}#OVPN-TCP={tcp}#"}]
-# Generated nodes: half answer pings (loopback addresses), half do not.
+# Generated nodes: half answer pings (in the lab), half do not.
 areas = ["us", "jp", "hk", "tw", "kr", "cn", "eu", "free"]
 kinds = ["PPTP=1723#L2TP=1701#", "OVPN-UDP=1194#", "IPSEC=500#SSTP=443#", "OVPN-TCP=443#PPTP=1723#"]
 for i in range(40):
-    ip = f"127.0.{1 + i // 200}.{1 + i % 200}" if i % 2 == 0 else f"10.201.9.{1 + i}"
+    ip = f"10.201.{1 if i % 2 == 0 else 9}.{1 + i}"
     nodes.append({"area": areas[i % len(areas)], "nasname": f"Node {i + 1:02d}", "IP": ip,
                   "info": "generated", "allow": "1", "onlineusers": str((i * 7) % 90),
                   "maxusers": "100", "connecttype": kinds[i % len(kinds)]})
