@@ -125,8 +125,10 @@ if [ -z "$lab_missing" ]; then
     sleep 0.1
   done
   if [ -f "$out/lab/lab.env" ]; then
-    # shellcheck disable=SC1091
-    . "$out/lab/lab.env"
+    # Read as data, not run: only LAB_* keys.
+    while IFS='=' read -r key value; do
+      case "$key" in LAB_[A-Z_]*) printf -v "$key" '%s' "$value" ;; esac
+    done <"$out/lab/lab.env"
     ns="$LAB_CLIENT_NS"
     # The lab's CA is this deployment's service CA; the OpenVPN profile
     # names it beside itself.
