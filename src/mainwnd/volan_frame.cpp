@@ -78,6 +78,15 @@ void CVolanFrame::OnCreate() {
 
   if (shaped_ && shaped_->BackgroundWindow())
     shaped_->AttachWindow(this, ExeDir() + "skin/default/bg.dll");
+  for (const char* name :
+       ControlNames{"switch", "optZavor", "optPay", "optCredit", "optNav", "settingBtn", "menubtn",
+                    "minbtn", "closebtn", "btn_connect", "btnProtocol", "btnRoute", "btn_ping",
+                    "vpnstate", "curnode", "curtype", "curmode", "serverlist", "error_padding",
+                    "error_layout", "err_lab", "miniUserCenter", "payweb", "creditweb", "navweb",
+                    "conn", "main_title", "version", "line", "allopt", "freeopt", "americaopt",
+                    "japopt", "hkopt", "Taiwanopt", "Koreaopt", "Chinaopt", "Europeopt"}) {
+    named_[name] = m_pm.FindControl(name);
+  }
   list_ = m_pm.FindControlAs<ui::List>("serverlist");
   panes_ = {m_pm.FindControlAs<ui::WebBrowser>("miniUserCenter"),
             m_pm.FindControlAs<ui::WebBrowser>("payweb"),
@@ -96,12 +105,18 @@ void CVolanFrame::OnWindowInit() {
   NavigatePane(kPaneAccount, MyUrl.empty() ? std::string() : MyUrl + "&p=" + PageToken());
   ApplyLanguage(CurrentLanguage());
   ParseAccountReply();
-  if (ui::Control* tab = m_pm.FindControl(CurrentArea)) m_pm.SendNotify(tab, "click");
+  if (ui::Control* tab = Named(CurrentArea)) m_pm.SendNotify(tab, "click");
   if (hooks_.startNotices) hooks_.startNotices(*this);
 }
 
 void CVolanFrame::SetLabel(const char* name, const std::string& text) {
-  SetTextOf(m_pm.FindControl(name), text);
+  SetTextOf(Named(name), text);
+}
+
+ui::Control* CVolanFrame::Named(std::string_view name) {
+  auto it = named_.find(std::string(name));
+  if (it != named_.end()) return it->second;
+  return m_pm.FindControl(name);
 }
 
 void CVolanFrame::ApplyLanguage(const std::string& code) {
@@ -124,7 +139,7 @@ void CVolanFrame::ApplyLanguage(const std::string& code) {
   if (ui::Control* c = m_pm.FindControl("btnProtocol")) c->SetToolTip(GetLangText("btnProtocol_tip"));
   if (ui::Control* c = m_pm.FindControl("btnRoute")) c->SetToolTip(GetLangText("btnRoute_tip"));
   const bool connected = connection_ && connection_->Connected();
-  SetTextOf(m_pm.FindControl("btn_connect"),
+  SetTextOf(Named("btn_connect"),
             GetLangText(connected ? "str_disconnected_btn" : "btn_connect"));
   if (SelectedRowIndex < 0 && ConnectedNodeName.empty()) {
     SelectedNodeName = GetLangText("str_no");

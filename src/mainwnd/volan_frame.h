@@ -10,18 +10,22 @@
 // with it; the engine is stopped first, so no probe worker outlives what
 // it posts to.
 //
-// Threads: everything here is for the UI thread, except Update (the
-// connector's observer call, which only sends WM_VPN_EVENT to the window)
-// and what the probe workers call (they queue a result and post a message).
+// Threads: everything here is for the UI thread. Workers reach the window
+// only by posted messages: the connection control's observer (WM_VPN_EVENT),
+// the probe workers (a queued result, WM_LATENCY_READY) and the refresh
+// worker (NodesReady, WM_NODES_READY).
 #include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "account/relogin.h"
+#include "mainwnd/connection_system.h"
 #include "mainwnd/connection_view.h"
 #include "mainwnd/frame_connection.h"
 #include "mainwnd/latency.h"
@@ -77,6 +81,9 @@ struct FrameHooks {
   // Whether to make the shaped background window (tests of the window alone
   // may do without).
   bool shapedWindow = true;
+  // The connection control's system seams (connectors, settings); the
+  // program's own (MakeConnectionSystem) when not set.
+  std::function<std::unique_ptr<ConnectionSystem>()> makeSystem;
   // The connection side; the default is made by MakeFrameConnection.
   std::function<std::unique_ptr<FrameConnection>(class CVolanFrame& frame)> makeConnection;
 };
@@ -139,6 +146,9 @@ class CVolanFrame : public CUIBase,
   void SetExpiryReminderFlag(bool on);
 
   ui::PaintManager& Manager() { return m_pm; }
+  // A control of the main layout, found once when the window was created
+  // (a lookup by name after a list of thousands of rows would walk them all).
+  ui::Control* Named(std::string_view name);
   NodeListModel& Model() { return model_; }
   FrameConnection* Connection() const { return connection_.get(); }
   const LatencyBook& Latency() const { return latency_; }
@@ -188,6 +198,9 @@ class CVolanFrame : public CUIBase,
   std::unique_ptr<ui::TrayIcon> tray_;
   ui::List* list_ = nullptr;
   ui::Control* selectedRow_ = nullptr;
+  std::unordered_map<std::string, ui::Control*> named_;
+  // The address of each shown row (inet_addr of its IP), in row order.
+  std::vector<std::uint32_t> shownAddresses_;
   std::array<ui::WebBrowser*, 4> panes_{};
   std::array<std::string, 4> pendingUrl_;
   std::unique_ptr<FrameConnection> connection_;

@@ -21,7 +21,7 @@ class ControlConnection : public FrameConnection, public ConnectionView {
  public:
   explicit ControlConnection(CVolanFrame& frame)
       : frame_(frame),
-        system_(MakeConnectionSystem()),
+        system_(frame.Hooks().makeSystem ? frame.Hooks().makeSystem() : MakeConnectionSystem()),
         control_(std::make_unique<ConnectionControl>(*this, *system_, frame.Model())) {}
   ~ControlConnection() override { control_->DetachFromConnectors(); }
 
@@ -72,13 +72,12 @@ class ControlConnection : public FrameConnection, public ConnectionView {
   void ShowProtocolLabel(const std::string& text) override { Text("curtype", text); }
   void ShowRouteLabel(const std::string& text) override { Text("curmode", text); }
   void ShowErrorStrip(const std::string& text) override {
-    ui::PaintManager& pm = frame_.Manager();
-    for (ui::Control* c : {pm.FindControl("error_padding"), pm.FindControl("error_layout")})
+    for (ui::Control* c : {frame_.Named("error_padding"), frame_.Named("error_layout")})
       if (c) c->SetVisible(!text.empty());
     Text("err_lab", text);
   }
   void EnableButton(ConnButton button, bool enabled) override {
-    if (ui::Control* c = frame_.Manager().FindControl(ConnButtonName(button)))
+    if (ui::Control* c = frame_.Named(ConnButtonName(button)))
       c->SetEnabled(enabled);
   }
   void SetConnectButtonText(const std::string& text) override { Text("btn_connect", text); }
@@ -96,18 +95,18 @@ class ControlConnection : public FrameConnection, public ConnectionView {
   void SetConnectedRowIndex(int rowIndex) override { frame_.ConnectedRowIndex = rowIndex; }
   void SetConnectedNodeName(const std::string& name) override { frame_.ConnectedNodeName = name; }
   void SetTimer(int timerId, int elapseMs) override {
-    if (ui::Control* c = frame_.Manager().FindControl("btn_connect"))
+    if (ui::Control* c = frame_.Named("btn_connect"))
       frame_.Manager().SetTimer(c, static_cast<unsigned>(timerId), static_cast<unsigned>(elapseMs));
   }
   void KillTimer(int timerId) override {
-    if (ui::Control* c = frame_.Manager().FindControl("btn_connect"))
+    if (ui::Control* c = frame_.Named("btn_connect"))
       frame_.Manager().KillTimer(c, static_cast<unsigned>(timerId));
   }
   void PostVpnEvent() override { frame_.PostMessage(WM_VPN_EVENT); }
 
  private:
   void Text(const char* name, const std::string& text) {
-    if (ui::Control* c = frame_.Manager().FindControl(name)) c->SetText(text);
+    if (ui::Control* c = frame_.Named(name)) c->SetText(text);
   }
 
   CVolanFrame& frame_;

@@ -1,12 +1,14 @@
 // The node list of the main window: rows built from node records, the area
 // tabs, selection, locking and the latency cells.
 #include <cstdio>
+#include <string_view>
 
 #include "mainwnd/volan_frame.h"
 #include "shell/language.h"
 #include "ui/controls/label.h"
 #include "ui/controls/list.h"
 #include "ui/controls/progress.h"
+#include "ui/core/attributes.h"
 #include "ui/core/container.h"
 #include "windows/control_names.h"
 
@@ -46,11 +48,36 @@ constexpr const char* kLockedChoices[] = {"PPTP",     "L2TP",     "OVPN-UDP",  "
                                           "OVPN-UDP+", "OVPN-TCP+", "IPSEC",     "SSTP",
                                           "NULL",     "route_ipscope"};
 
+// An attribute list parsed once by the library's own parser and applied
+// pair by pair, as ApplyAttributeList applies the text: a list of 10,000
+// rows then parses each list once instead of 10,000 times.
+class ParsedAttrs {
+ public:
+  explicit ParsedAttrs(std::string_view text) { ui::ParseAttributeList(text, pairs_); }
+  void ApplyTo(ui::Control& c) const {
+    for (const auto& [name, value] : pairs_) c.SetAttribute(name, value);
+  }
+
+ private:
+  ui::AttributePairs pairs_;
+};
+
 template <typename T>
-T* Make(const char* attrs) {
+T* Make(const ParsedAttrs& attrs) {
   T* c = new T();
-  if (attrs) c->ApplyAttributeList(attrs);
+  attrs.ApplyTo(*c);
   return c;
+}
+
+struct RowAttrs {
+  ParsedAttrs row{kRowAttrs}, body{kBodyAttrs}, first{kFirstAreaAttrs}, name{kNameAttrs},
+      desc{kDescAttrs}, delay{kDelayAttrs}, last{kLastAreaAttrs}, barBox{kBarBoxAttrs},
+      bar{kBarAttrs}, percent{kPercentAttrs};
+};
+
+const RowAttrs& Attrs() {
+  static const RowAttrs& attrs = *new RowAttrs;
+  return attrs;
 }
 
 ui::Label* HiddenLabel(const std::string& name, const std::string& text) {
@@ -72,6 +99,7 @@ void ApplyToLabels(ui::PaintManager& pm, ui::Control* row, const char* attrs) {
 void CVolanFrame::ParseAccountReply() {
   // The model split the reply when it was stored; the list empties here.
   if (list_) list_->RemoveAll();
+  shownAddresses_.clear();
   selectedRow_ = nullptr;
 }
 
@@ -80,27 +108,32 @@ void CVolanFrame::AddNodeRow(const std::string& record) {
   const NodeRow node = ReadNodeRow(record);
   const bool isConnected = !ConnectedNodeName.empty() && node.nasname == ConnectedNodeName;
 
-  auto* row = Make<ui::ListContainerElement>(kRowAttrs);
-  auto* body = Make<ui::HorizontalLayout>(kBodyAttrs);
-  auto* first = Make<ui::HorizontalLayout>(kFirstAreaAttrs);
-  char flagAttrs[sizeof(kFlagAttrs) + 64];
-  std::snprintf(flagAttrs, sizeof flagAttrs, kFlagAttrs, node.flag.c_str());
-  first->Add(Make<ui::Control>(flagAttrs));
-  auto* name = Make<ui::Label>(kNameAttrs);
+  const RowAttrs& a = Attrs();
+  auto* row = Make<ui::ListContainerElement>(a.row);
+  auto* body = Make<ui::HorizontalLayout>(a.body);
+  auto* first = Make<ui::HorizontalLayout>(a.first);
+  // The flag's list differs by flag: its text is made and applied per row.
+  std::string flagAttrs(sizeof(kFlagAttrs) + node.flag.size(), '\0');
+  flagAttrs.resize(static_cast<size_t>(std::snprintf(flagAttrs.data(), flagAttrs.size(), kFlagAttrs,
+                                                     node.flag.c_str())));
+  auto* flag = new ui::Control();
+  flag->ApplyAttributeList(flagAttrs);
+  first->Add(flag);
+  auto* name = Make<ui::Label>(a.name);
   name->SetName("serv_name");
   name->SetText(node.nasname);
   first->Add(name);
   body->Add(first);
-  auto* desc = Make<ui::Label>(kDescAttrs);
+  auto* desc = Make<ui::Label>(a.desc);
   desc->SetName("serv_desc");
   desc->SetText(node.info);
   body->Add(desc);
-  auto* delay = Make<ui::Label>(kDelayAttrs);
+  auto* delay = Make<ui::Label>(a.delay);
   delay->SetName("serv_delay");
   body->Add(delay);
-  auto* last = Make<ui::HorizontalLayout>(kLastAreaAttrs);
-  auto* barBox = Make<ui::Container>(kBarBoxAttrs);
-  auto* bar = Make<ui::Progress>(kBarAttrs);
+  auto* last = Make<ui::HorizontalLayout>(a.last);
+  auto* barBox = Make<ui::Container>(a.barBox);
+  auto* bar = Make<ui::Progress>(a.bar);
   bar->SetName("serv_playload");
   bar->SetMinValue(0);
   bar->SetMaxValue(100);
@@ -109,7 +142,7 @@ void CVolanFrame::AddNodeRow(const std::string& record) {
   bar->SetForeImage(node.barImage);
   barBox->Add(bar);
   last->Add(barBox);
-  auto* percent = Make<ui::Label>(kPercentAttrs);
+  auto* percent = Make<ui::Label>(a.percent);
   percent->SetName("percent");
   percent->SetText(node.usageText);
   last->Add(percent);
@@ -124,6 +157,7 @@ void CVolanFrame::AddNodeRow(const std::string& record) {
   const int index = list_->GetCount();
   model_.NoteRowAdded(node, index);
   list_->Add(row);
+  shownAddresses_.push_back(node.address);
 
   if (isConnected) {
     SelectedRowIndex = ConnectedRowIndex = list_->GetCount() - 1;
@@ -140,6 +174,7 @@ void CVolanFrame::ShowArea(const std::string& tab) {
   if (area < 0 || !list_) return;
   CurrentArea = tab;
   list_->RemoveAll();
+  shownAddresses_.clear();
   selectedRow_ = nullptr;
   SelectedRowIndex = -1;
   if (connection_) connection_->SelectionChanged(-1);
@@ -150,7 +185,6 @@ void CVolanFrame::ShowArea(const std::string& tab) {
     if (!busy) {
       SelectedNodeName = GetLangText("str_no");
       SetLabel("curnode", SelectedNodeName);
-      SelectedNodeArea.clear();
       if (connection_) connection_->ClearChoice();
     }
     return;
@@ -192,7 +226,7 @@ void CVolanFrame::LockNodeList(bool lock) {
     }
     if (connection_) connection_->SelectionChanged(SelectedRowIndex);
   }
-  ui::Control* conn = m_pm.FindControl("conn");
+  ui::Control* conn = Named("conn");
   if (!conn) return;
   for (const char* name : kLockedChoices)
     if (ui::Control* c = m_pm.FindSubControlByName(conn, name)) c->SetEnabled(!lock);
@@ -200,7 +234,7 @@ void CVolanFrame::LockNodeList(bool lock) {
 
 void CVolanFrame::RefreshNodes() {
   ParseAccountReply();
-  if (ui::Control* tab = m_pm.FindControl(CurrentArea)) m_pm.SendNotify(tab, "click");
+  if (ui::Control* tab = Named(CurrentArea)) m_pm.SendNotify(tab, "click");
   const bool busy = connection_ && connection_->Busy();
   const int row = busy ? ConnectedRowIndex : SelectedRowIndex;
   SelectedNodeName = RowAt(row) ? RowText(row, "serv_name") : GetLangText("str_no");
@@ -228,22 +262,20 @@ std::string CVolanFrame::RowText(int index, const std::string& name) const {
 }
 
 void CVolanFrame::PingAll() {
-  ui::Control* ping = m_pm.FindControl("btn_ping");
+  ui::Control* ping = Named("btn_ping");
   if (ping) ping->SetEnabled(false);
   if (!list_) return;
   const std::string timeout = GetLangText("str_ping_timeout");
   if (connection_ && connection_->Busy()) {
     // Probes would travel through the tunnel: show what was measured before.
-    for (int i = 0; i < list_->GetCount(); ++i) {
-      const std::uint32_t ms = latency_.LatencyByIp(InetAddr(RowText(i, "serv_ip")));
+    for (int i = 0; i < list_->GetCount() && i < static_cast<int>(shownAddresses_.size()); ++i) {
+      const std::uint32_t ms = latency_.LatencyByIp(shownAddresses_[static_cast<size_t>(i)]);
       if (ui::Control* cell = RowAt(i)->FindByName("serv_delay"))
         cell->SetText(CachedCellText(ms, timeout));
     }
     return;
   }
-  std::vector<std::uint32_t> addresses;
-  addresses.reserve(static_cast<size_t>(list_->GetCount()));
-  for (int i = 0; i < list_->GetCount(); ++i) addresses.push_back(InetAddr(RowText(i, "serv_ip")));
+  const std::vector<std::uint32_t>& addresses = shownAddresses_;
   if (addresses.empty()) {
     if (ping && latency_.PendingProbes() == 0) ping->SetEnabled(true);
     return;
@@ -264,13 +296,14 @@ void CVolanFrame::TakeLatencyResults() {
     // whatever row now has its old index.
     std::optional<int> index = model_.RowIndexByIp(r.address);
     ui::Control* row = index ? RowAt(*index) : nullptr;
-    const bool shown = row && InetAddr(RowText(*index, "serv_ip")) == r.address;
+    const bool shown = row && static_cast<size_t>(*index) < shownAddresses_.size() &&
+                       shownAddresses_[static_cast<size_t>(*index)] == r.address;
     if (latency_.Apply(r, shown)) {
       if (ui::Control* cell = row->FindByName("serv_delay"))
         cell->SetText(LatencyCellText(r, timeout));
     }
   }
   if (latency_.PendingProbes() == 0 && !(connection_ && connection_->Busy())) {
-    if (ui::Control* ping = m_pm.FindControl("btn_ping")) ping->SetEnabled(true);
+    if (ui::Control* ping = Named("btn_ping")) ping->SetEnabled(true);
   }
 }

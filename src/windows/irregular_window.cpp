@@ -63,6 +63,13 @@ ui::MsgResult CIrregularWindow::BackgroundWnd::HandleMessage(uint32_t msg, ui::M
         attached->ResizeClient(size.x, size.y);
       }
       break;
+    case ui::UIMSG_ACTIVATE:
+      // The main window stays above its background, as an owned window
+      // does, also where the window system leaves stacking to us.
+      if (w && attached && attached->IsWindow() && attached->IsVisible() && !attached->IsIconic()) {
+        attached->BringToFront();
+      }
+      break;
     case ui::UIMSG_LBUTTONDOWN:
       // Only the background is dragged: the main window follows its moves.
       // (Starting a second drag on the main window would take the pointer
@@ -149,7 +156,8 @@ void CIrregularWindow::CenterOnOwner() {
   if (!wnd) return;
   const ui::Rect r = wnd->GetWindowRect();
   const int w = r.Width(), h = r.Height();
-  const ui::Rect work = ui::GetBackend().WorkAreaFor(r);
+  // The primary monitor's work area, where the program starts.
+  const ui::Rect work = ui::GetBackend().WorkAreaFor({});
   ui::WindowWnd* owner = wnd->GetOwner();
   const ui::Rect ref = owner && owner->IsWindow() ? owner->GetWindowRect() : work;
   int x = (ref.left + ref.right) / 2 - w / 2;

@@ -41,8 +41,9 @@ class CIrregularWindow {
   // An empty path changes nothing; an image that cannot be read leaves the
   // background as it was (fully transparent before the first image).
   void SetBackgroundImage(const std::string& imagePath);
-  // Centres the background on its owner, or on the work area when it has
-  // none, kept inside the work area (a too-big window at its left/top).
+  // Centres the background on its owner, or on the primary work area when
+  // it has none, kept inside that work area (a too-big window at its
+  // left/top). Size, stacking and activation stay.
   void CenterOnOwner();
 
   // The background window (owner of the main window); nullptr before

@@ -9,6 +9,7 @@
 #include "frame_fixture.h"
 #include "mainwnd/custom_controls.h"
 #include "platform/fs.h"
+#include "platform/web_page.h"
 #include "shell/language.h"
 #include "shell/paths.h"
 #include "ui/controls/button.h"
@@ -567,6 +568,25 @@ TEST_F(FrameTest, CaptionDragsExceptOnControlsThatTakeClicks) {
   EXPECT_EQ(drv.HitTest(*frame, {title.left + 5, title.top + 5}), ui::UIHT_CAPTION);
   const ui::Rect list = Find("serverlist")->GetPos();
   EXPECT_EQ(drv.HitTest(*frame, {list.left + 5, list.top + 5}), ui::UIHT_CLIENT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WebAddress, OnlyHttpAndHttpsPagesGoToTheSystemsOpener) {
+  const struct {
+    const char* url;
+    bool ok;
+  } cases[] = {
+      {"http://volanacc.example/", true}, {"HTTPS://pay.example/p?x=1&p=abc", true},
+      {"http://", false},                 {"http:///etc/passwd", false},
+      {"file:///etc/passwd", false},      {"javascript:alert(1)", false},
+      {"ftp://host/x", false},            {"http://host/a b", false},
+      {"http://host/\n", false},          {"C:\\Windows\\notepad.exe", false},
+      {"", false},                        {"inline:pay", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::IsWebAddress(c.url), c.ok) << c.url;
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "windows/about_frame.h"
 #include "windows/menu_wnd.h"
 #include "windows/pop_box.h"
+#include "windows/protocol_wnd.h"
+#include "windows/route_wnd.h"
 #include "windows_fixture.h"
 
 namespace {
@@ -102,6 +104,72 @@ TEST_P(Behaviour, MenuEntryReachesTheOwnerAndTheMenuCloses) {
     if (s.type.rfind("menu_", 0) == 0) got.push_back(s.type);
   EXPECT_EQ(got, std::vector<std::string>{"menu_Help"});
   EXPECT_FALSE(HasWindowOf("MenuWnd"));
+  owner.Destroy();
+}
+
+constexpr const char* kChooserOwner = R"(<Window size="600,400">
+  <VerticalLayout bkcolor="#FFF0F0F0"><HorizontalLayout height="30">
+    <Button name="btnProtocol" width="60"/><Button name="btnRoute" width="60"/>
+  </HorizontalLayout><Label name="status"/></VerticalLayout>
+</Window>)";
+
+// A chooser's choice arrives at the owner (posted, the owner control as
+// sender); a click outside or Escape closes it without one.
+TEST_P(Behaviour, ChoosersDeliverTheChosenNameOrNothing) {
+  RecordingWnd owner(kChooserOwner);
+  ASSERT_TRUE(owner.Create(nullptr, "volan", ui::UIWS_OVERLAPPEDWINDOW, 0, 0, 0, 600, 400));
+  owner.ShowWindow(true, true);
+  be->Pump();
+  ui::Control* protocolBtn = owner.pm.FindControl("btnProtocol");
+  ui::Control* routeBtn = owner.pm.FindControl("btnRoute");
+  const auto choices = [&] {
+    std::vector<std::string> got;
+    for (const auto& s : owner.seen)
+      if (s.sender == protocolBtn || s.sender == routeBtn) got.push_back(s.type);
+    return got;
+  };
+  enum Action { kChoose, kClickOutside, kEscape };
+  const struct {
+    bool route;
+    Action action;
+    const char* item;  // chosen, or expected nothing when null
+  } cases[] = {
+      {true, kChoose, "route_global"},
+      {false, kChoose, "AUTO"},
+      {false, kChoose, "L2TP"},
+      {true, kClickOutside, nullptr},
+      {false, kEscape, nullptr},
+      {true, kEscape, nullptr},
+  };
+  for (const auto& c : cases) {
+    owner.seen.clear();
+    CDropDownWnd* chooser = c.route ? static_cast<CDropDownWnd*>(new CRouteWnd(4))
+                                    : new CProtocolWnd("AUTO", {"PPTP", "L2TP", "AUTO"});
+    chooser->AttachToOwner(c.route ? routeBtn : protocolBtn);
+    chooser->ShowAt(420, 250);  // clear of the owner's centre
+    be->Pump();
+    ASSERT_TRUE(chooser->IsVisible());
+    const char* cls = c.route ? "RouteWnd" : "MenuWnd";
+    switch (c.action) {
+      case kChoose:
+        ASSERT_TRUE(be->Click(*chooser, c.item)) << c.item;
+        break;
+      case kClickOutside:
+        ASSERT_TRUE(be->Click(owner, "status"));
+        break;
+      case kEscape:
+        be->PressKey(*chooser, ui::UIVK_ESCAPE);
+        break;
+    }
+    be->Pump();
+    be->Pump();
+    EXPECT_FALSE(HasWindowOf(cls)) << cls << " " << c.action;
+    if (c.item) {
+      EXPECT_EQ(choices(), std::vector<std::string>{c.item});
+    } else {
+      EXPECT_TRUE(choices().empty()) << c.action;
+    }
+  }
   owner.Destroy();
 }
 

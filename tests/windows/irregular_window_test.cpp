@@ -160,4 +160,42 @@ TEST_F(IrregularTest, AttachesOneWindowOnce) {
   EXPECT_EQ(fresh.AttachedWindow(), nullptr);
 }
 
+// The main window deletes the shaped window object when it ends; either
+// window may go first without touching what is gone.
+class OwningMain : public RecordingWnd {
+ public:
+  OwningMain(CIrregularWindow* shaped, bool* gone) : RecordingWnd(kMain), shaped_(shaped), gone_(gone) {}
+
+ protected:
+  void OnFinalMessage() override {
+    delete shaped_;
+    *gone_ = true;
+    delete this;
+  }
+
+ private:
+  CIrregularWindow* shaped_;
+  bool* gone_;
+};
+
+TEST_F(IrregularTest, EitherWindowMayEndFirst) {
+  for (bool backgroundFirst : {false, true}) {
+    auto* owned = new CIrregularWindow();
+    ASSERT_TRUE(owned->RegisterWindowClass());
+    ASSERT_TRUE(owned->CreateLayeredWindow());
+    bool gone = false;
+    auto* frame = new OwningMain(owned, &gone);
+    ASSERT_TRUE(frame->Create(owned->BackgroundWindow(), "volan", 0x10CF0000, 0, 0, 0, 800, 572));
+    ASSERT_TRUE(owned->AttachWindow(frame, BuiltBackground()));
+    if (backgroundFirst) {
+      owned->BackgroundWindow()->Close(1);  // closing the background takes its owned window along
+    } else {
+      frame->Close(1);
+    }
+    drv.Pump();
+    EXPECT_TRUE(gone) << backgroundFirst;
+    EXPECT_EQ(drv.FindWindowByClass("__IrregularWindowClass"), nullptr) << backgroundFirst;
+  }
+}
+
 }  // namespace

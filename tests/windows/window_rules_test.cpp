@@ -162,4 +162,23 @@ TEST(FitIntoWorkArea, CorrectsOnlyBottomAndRightEdges) {
         << c.placed.left << "," << c.placed.top;
 }
 
+// Values go in as they are, except a double quote, which would end the
+// attribute and let a text smuggle in attributes of its own.
+TEST(FormatAttributes, FillsEachPlaceholderInTurn) {
+  const struct {
+    const char* pattern;
+    std::initializer_list<std::string> values;
+    const char* want;
+  } cases[] = {
+      {R"(name="%s" height="25")", {"AUTO"}, R"(name="AUTO" height="25")"},
+      {R"(name="%s" align="left"  text="%s" )", {"L2TP", "L2TP/IPsec"},
+       R"(name="L2TP" align="left"  text="L2TP/IPsec" )"},
+      {R"(text="%s")", {R"(a" bkimage="x.png)"}, R"(text="a bkimage=x.png")"},
+      {R"(name="%s" text="%s")", {"only"}, R"(name="only" text="")"},
+      {"100%", {}, "100%"},
+      {"%d %s", {"x"}, "%d x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(windows::FormatAttributes(c.pattern, c.values), c.want) << c.pattern;
+}
+
 }  // namespace

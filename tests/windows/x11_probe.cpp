@@ -16,3 +16,24 @@ std::string WmClassOf(GdkWindow* window) {
   }
   return out;
 }
+
+bool ScreenPixel(int x, int y, unsigned* rgb) {
+  Display* dpy = gdk_x11_get_default_xdisplay();
+  if (!dpy) return false;
+  const Window root = DefaultRootWindow(dpy);
+  XImage* img = XGetImage(dpy, root, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return false;
+  const unsigned long px = XGetPixel(img, 0, 0);
+  Visual* v = DefaultVisual(dpy, DefaultScreen(dpy));
+  auto channel = [px](unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++shift;
+    }
+    return static_cast<unsigned>(((px >> shift) & mask) * 255 / (mask ? mask : 1));
+  };
+  *rgb = (channel(v->red_mask) << 16) | (channel(v->green_mask) << 8) | channel(v->blue_mask);
+  XDestroyImage(img);
+  return true;
+}

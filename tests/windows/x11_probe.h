@@ -7,3 +7,7 @@
 
 // "res_name/res_class" of the window's WM_CLASS, empty when unset.
 std::string WmClassOf(GdkWindow* window);
+
+// The colour (0xRRGGBB) the screen shows at a root-window point, as the X
+// server (or the compositor drawing on it) left it; false off screen.
+bool ScreenPixel(int x, int y, unsigned* rgb);

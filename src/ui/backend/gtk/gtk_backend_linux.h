@@ -102,6 +102,7 @@ struct GtkShape {
   cairo_region_t* shape = nullptr;   // the shape last set (nullptr: none)
   GdkScreen* screen = nullptr;
   gulong compositedHandler = 0;
+  guint idle = 0;  // pending shape update
 };
 
 class GtkHost : public WindowHost {

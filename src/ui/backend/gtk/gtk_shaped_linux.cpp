@@ -62,6 +62,7 @@ cairo_region_t* RegionWhere(cairo_surface_t* s, Keep keep) {
 }  // namespace
 
 GtkShape::~GtkShape() {
+  if (idle) g_source_remove(idle);
   if (compositedHandler && screen) g_signal_handler_disconnect(screen, compositedHandler);
   if (image) cairo_surface_destroy(image);
   if (shape) cairo_region_destroy(shape);
@@ -91,6 +92,8 @@ void GtkHost::SetShape(cairo_region_t* region, bool input) {
   // GTK keeps its own copies; `region` stays the caller's.
   gtk_widget_shape_combine_region(window_, input ? nullptr : region);
   gtk_widget_input_shape_combine_region(window_, region);
+  // GDK hands a new shape to the X server with the window's next paint.
+  gtk_widget_queue_draw(window_);
 }
 
 void GtkHost::ApplyImageShape() {
@@ -170,10 +173,19 @@ bool GtkHost::DrawShaped(cairo_t* cr) {
   }
   const bool same = (!region && !s.shape) || (region && s.shape && cairo_region_equal(region, s.shape));
   if (!same) {
-    gtk_widget_shape_combine_region(window_, region);
-    gtk_widget_input_shape_combine_region(window_, region);
     if (s.shape) cairo_region_destroy(s.shape);
     s.shape = region;
+    // Set after this paint, which would take the shape as already applied.
+    if (!s.idle) {
+      s.idle = g_idle_add(
+          [](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkHost*>(data);
+            self->shape_->idle = 0;
+            if (!self->destroyed_) self->SetShape(self->shape_->shape, false);
+            return G_SOURCE_REMOVE;
+          },
+          this);
+    }
   } else if (region) {
     cairo_region_destroy(region);
   }
