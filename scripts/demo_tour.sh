@@ -47,6 +47,15 @@ until_ok() {
 }
 tunnel_down() { ! tunnel_up; }
 
+# "yes" when window $1 is stacked above window $2 (both children of the root;
+# xwininfo lists them top first).
+stacked_above() {
+  local a b
+  a=$(printf '0x%x' "$1"); b=$(printf '0x%x' "$2")
+  xwininfo -root -children | grep -o '^ *0x[0-9a-f]*' | tr -d ' ' |
+    awk -v a="$a" -v b="$b" '$0 == a { ia = NR } $0 == b { ib = NR } END { print (ia && ib && ia < ib) ? "yes" : "no" }'
+}
+
 run_tour() {
   note "volan started (pid $volan_pid) on $DISPLAY${ns:+ in namespace $ns}"
   [ -n "$lab_missing" ] && note "no real tunnel: $lab_missing"
@@ -128,6 +137,12 @@ run_tour() {
     if question=$(window_of PopBox 10); then
       note "window: exit question \"$(xdotool getwindowname "$question")\""
       shot 6-exit-question
+      # It must lie above the main window (no window manager under Xvfb:
+      # the root's children are the windows).
+      if [ "$(stacked_above "$question" "$main")" != yes ]; then
+        miss "exit question hidden: mapped but below the main window; raised by the tour to go on"
+        xdotool windowraise "$question"; sleep 0.5; shot 6b-exit-question-raised
+      fi
       click_at "$question" 214 150
     else
       miss "no exit question after the close button"
