@@ -157,6 +157,8 @@ run_tour() {
   fi
 
   cp "$app/Zepra.log" "$out/Zepra.log" 2>/dev/null
+  report+=("the program's log (Zepra.log):")
+  while IFS= read -r line; do report+=("    ${line#$'\xef\xbb\xbf'}"); done <"$out/Zepra.log"
   {
     echo "volan demo tour, $(date -u '+%Y-%m-%d %H:%M:%S UTC')"
     echo "output: $out"
