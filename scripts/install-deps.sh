@@ -20,7 +20,7 @@ PKGS=(
   # the local service
   libcpp-httplib-dev
   # windows tests and GUI runs
-  wine64 xvfb x11-apps imagemagick xdotool
+  wine64 xvfb x11-apps x11-utils imagemagick xdotool
   # a compositor, so the shaped window's per-pixel alpha is tested as users see it
   xcompmgr
   # the i686 test programs: 32-bit wine, from Debian's i386 architecture

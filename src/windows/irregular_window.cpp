@@ -66,7 +66,9 @@ ui::MsgResult CIrregularWindow::BackgroundWnd::HandleMessage(uint32_t msg, ui::M
     case ui::UIMSG_ACTIVATE:
       // The main window stays above its background, as an owned window
       // does, also where the window system leaves stacking to us.
-      if (w && attached && attached->IsWindow() && attached->IsVisible() && !attached->IsIconic()) {
+      // Not while a modal box has disabled it: the box stays on top.
+      if (w && attached && attached->IsWindow() && attached->IsVisible() && !attached->IsIconic() &&
+          attached->IsEnabled()) {
         attached->BringToFront();
       }
       break;

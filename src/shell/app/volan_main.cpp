@@ -2,10 +2,10 @@
 #include <string>
 
 #include "account/login_client.h"
+#include "mainwnd/main_window.h"
 #include "platform/web_page.h"
 #include "routing/ipsec_policy.h"
 #include "shell/app/app.h"
-#include "shell/app/main_stand_in.h"
 #include "shell/paths.h"
 #include "ui/core/backend.h"
 #include "ui/core/platform_backend.h"
@@ -19,8 +19,10 @@
 namespace {
 
 // The sign-in window hands the account reply to the main window through
-// this. STAND-IN until the main window lands: OpenMainStandIn.
-const MainWindowOpener kOpenMainWindow = OpenMainStandIn;
+// this.
+const MainWindowOpener kOpenMainWindow = [](const std::string& accountReply) {
+  return OpenMainWindow(accountReply) != nullptr;
+};
 
 bool OpenFirstWindow() {
   // Without a display there is nothing to show; the log says why.

@@ -2,7 +2,7 @@
 # The real volan on GTK against the devservice, driven by X input events:
 #  1. a start whose version file offers no update reaches the sign-in window;
 #     typing the account and clicking "Sign in" at the places the layout gives
-#     the controls reaches the main window (its stand-in until it lands);
+#     the controls reaches the main window;
 #  2. a start whose version file offers an update shows the offer;
 #  3. a start whose check fails says so and opens the sign-in window.
 # Screenshots of each step go to <out>.

@@ -166,6 +166,23 @@ LabServer::LabServer(const TunnelLab& lab, bool tcp)
 
 LabServer::~LabServer() { Kill(); }
 
+bool AcceptableCredential(const std::string& text) {
+  if (text.empty() || text.size() > 64) return false;
+  for (char c : text) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '_' || c == '@' || c == '+' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool LabServer::SetAccount(const std::string& user, const std::string& password) {
+  if (!AcceptableCredential(user) || !AcceptableCredential(password)) return false;
+  user_ = user;
+  password_ = password;
+  return true;
+}
+
 std::string LabServer::LogText() const { return ReadText(logFile_); }
 
 bool LabServer::Start(std::string* why) {
@@ -175,7 +192,7 @@ bool LabServer::Start(std::string* why) {
   // OpenVPN hands the user name and the password over in a file, one a line.
   if (!WriteText(script,
                  std::string("#!/bin/sh\n{ read -r user; read -r pass; } < \"$1\"\n") +
-                     "[ \"$user\" = \"" + kUser + "\" ] && [ \"$pass\" = \"" + kPassword + "\" ]\n",
+                     "[ \"$user\" = \"" + user_ + "\" ] && [ \"$pass\" = \"" + password_ + "\" ]\n",
                  0700)) {
     *why = "cannot write " + script;
     return false;

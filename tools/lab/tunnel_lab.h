@@ -51,6 +51,10 @@ class LabServer {
  public:
   LabServer(const TunnelLab& lab, bool tcp);
   ~LabServer();
+  // The account the server accepts (kUser / kPassword unless set), before
+  // Start. Both are written into the server's check script, so only
+  // AcceptableCredential() texts are taken; false otherwise.
+  bool SetAccount(const std::string& user, const std::string& password);
   // More configuration lines (say, pushes), before Start.
   void AddConfig(const std::string& lines) { extra_ += lines; }
   // Writes the configuration, starts it and waits for its start to complete.
@@ -70,6 +74,11 @@ class LabServer {
   pid_t pid_ = -1;
   std::string logFile_;
   std::string extra_;
+  std::string user_ = kUser, password_ = kPassword;
 };
+
+// True for a non-empty user name or password of letters, digits and ._@+-
+// (at most 64): what the lab's check script can hold without quoting.
+bool AcceptableCredential(const std::string& text);
 
 }  // namespace lab
