@@ -12,22 +12,9 @@
 #include "sign_in_check.h"
 #include "sign_in_codec.h"
 #include "update_tree.h"
-
 namespace devservice {
 namespace {
 
-std::string Sha256Hex(const std::string& bytes) {
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_sha256(), nullptr);
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < n; ++i) {
-    out += kHex[d[i] >> 4];
-    out += kHex[d[i] & 15];
-  }
-  return out;
-}
 
 std::string HtmlEscape(const std::string& s) {
   std::string out;

@@ -16,18 +16,6 @@ constexpr uint32_t kIncrement = 52817;
 
 bool Alnum(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-std::string Sha256(const std::string& bytes) {
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_sha256(), nullptr);
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < n; ++i) {
-    out += kHex[d[i] >> 4];
-    out += kHex[d[i] & 15];
-  }
-  return out;
-}
 
 struct Entry {
   const char* name;  // as listed ("\" separated)
@@ -77,12 +65,25 @@ std::string VersionFile(const Scenario& sc, int port) {
         (std::string(sc.id) == "badupdater" && Listed(e.name) == "update.exe")) {
       body = "original\n";
     }
-    if (!body.empty()) out += std::string(e.name) + "=" + Sha256(body) + "\r\n";
+    if (!body.empty()) out += std::string(e.name) + "=" + Sha256Hex(body) + "\r\n";
   }
   return out;
 }
 
 }  // namespace
+
+std::string Sha256Hex(const std::string& bytes) {
+  unsigned char d[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_Digest(bytes.data(), bytes.size(), d, &n, EVP_sha256(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < n; ++i) {
+    out += kHex[d[i] >> 4];
+    out += kHex[d[i] & 15];
+  }
+  return out;
+}
 
 std::string StoreUrlValue(const std::string& plain) {
   std::string out;

@@ -36,4 +36,7 @@ std::string StoreUrlValue(const std::string& plain);
 // The body /_update/files/<name> serves; empty when there is none.
 std::string UpdateFileBody(const std::string& name);
 
+// Lower-case hex SHA-256 of `bytes`, as [SHA256] lists it.
+std::string Sha256Hex(const std::string& bytes);
+
 }  // namespace devservice
