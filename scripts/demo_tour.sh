@@ -77,7 +77,17 @@ run_tour() {
   if [ ${#failures[@]} = 0 ] && main=$(window_of VolanFrame 60); then
     note "window: main \"$(xdotool getwindowname "$main")\""
     xdotool search --onlyvisible --classname '^LoginFrame$' >/dev/null && miss "sign-in window still open"
-    sleep 7
+    # The service's notice pops up over the main window about 5 s after
+    # sign-in (notify.xml: 480 x 360, closebtn the caption's last 36 px).
+    local notice
+    if notice=$(window_of PopWnd 12); then
+      note "window: notice \"$(xdotool getwindowname "$notice")\""
+      shot 2-notice
+      click_at "$notice" 462 18
+      sleep 0.5
+      xdotool search --onlyvisible --classname '^PopWnd$' >/dev/null && miss "notice still open after its close button"
+    fi
+    sleep 2
     shot 2-main
   else
     [ ${#failures[@]} = 0 ] && miss "no main window after signing in"

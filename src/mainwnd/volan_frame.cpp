@@ -62,7 +62,9 @@ CVolanFrame::~CVolanFrame() {
 }
 
 void CVolanFrame::OnFinalMessage() {
-  if (!notices_ || notices_->WaitDone(0)) {
+  // Stopped with the window: a worker in its pause ends at once; one whose
+  // pop-up is up may need this thread, so the wait is short.
+  if (!notices_ || notices_->WaitDone(200)) {
     delete this;
     return;
   }

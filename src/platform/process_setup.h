@@ -1,5 +1,6 @@
 #pragma once
-// Process-wide start-up steps of the client's entry point. Main thread only.
+// Process-wide start-up and end steps of the programs' entry points. Main
+// thread only.
 
 namespace platform {
 
@@ -12,5 +13,12 @@ void EnableDpiAwareness();
 [[nodiscard]] bool RestartCom();
 // Windows: CoUninitialize. Linux: nothing.
 void StopCom();
+
+// Ends the process with `code` at once: other threads stop where they are,
+// and no static destructor or exit handler runs. Workers may still run at
+// the end; the run-time library's exit would tear down what they use while
+// they run (in the i686 build, a worker that throws after the exception
+// tables were released aborts the process). Output is flushed first.
+[[noreturn]] void EndProcess(int code);
 
 }  // namespace platform

@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cstdio>
 #include "platform/process_setup.h"
 
 namespace platform {
@@ -5,5 +8,10 @@ namespace platform {
 void EnableDpiAwareness() {}
 bool RestartCom() { return true; }
 void StopCom() {}
+
+void EndProcess(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
 
 }  // namespace platform

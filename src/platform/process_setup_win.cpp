@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "platform/process_setup.h"
 
 #include <objbase.h>
@@ -22,5 +23,10 @@ bool RestartCom() {
 }
 
 void StopCom() { CoUninitialize(); }
+
+void EndProcess(int code) {
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(code));
+}
 
 }  // namespace platform

@@ -129,3 +129,6 @@ std::vector<std::string> SplitDnsList(const std::string& text);
 // The process-wide store: loaded from the relative path config/config.ini
 // before main runs, saved back after main returns.
 SettingStore& Settings();
+// Saves the process-wide store now, for a program that ends without
+// returning from main; the save after main then does nothing. Main thread.
+void SaveProcessSettings();

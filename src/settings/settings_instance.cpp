@@ -16,10 +16,14 @@ struct ProcessSettings {
       : store(std::string("config") + platform::DirSeparator() + "config.ini") {
     store.Load();
   }
-  ~ProcessSettings() {
+  ~ProcessSettings() { SaveOnce(); }
+  void SaveOnce() {
+    if (saved) return;
+    saved = true;
     store.Save();
     store.Clear();
   }
+  bool saved = false;
 };
 
 ProcessSettings& Instance() {
@@ -32,3 +36,5 @@ ProcessSettings& Instance() {
 }  // namespace
 
 SettingStore& Settings() { return Instance().store; }
+
+void SaveProcessSettings() { Instance().SaveOnce(); }

@@ -19,6 +19,7 @@
 #include "http/test_dir.h"
 #include "platform/fs.h"
 #include "platform/ini.h"
+#include "platform/process_setup.h"
 #include "shell/app/app.h"
 #include "shell/language.h"
 #include "shell/log.h"
@@ -60,8 +61,11 @@ TEST(ExitPath, WorkerStillRunningWhileTheProgramEnds) {
         while (g_rounds.load() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         SetNodesReadyTarget(nullptr);
         ReleaseGlobals();
-        // Returning from main does this: static destructors, then the end.
-        std::exit(0);
+        // The program's end once its settings are saved: the process ends
+        // at once, no static destructor or exit handler runs under the
+        // workers (the run-time library's exit aborted the i686 build when
+        // a worker threw after it had released the exception tables).
+        platform::EndProcess(0);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -3,8 +3,10 @@
 
 #include "account/login_client.h"
 #include "mainwnd/main_window.h"
+#include "platform/process_setup.h"
 #include "platform/web_page.h"
 #include "routing/ipsec_policy.h"
+#include "settings/setting_store.h"
 #include "shell/app/app.h"
 #include "shell/paths.h"
 #include "ui/core/backend.h"
@@ -71,5 +73,9 @@ int main() {
   // before it frees anything, so no connect thread outlives its connector.
   // The sign-in client and the update checker live until the process ends.
   hooks.releaseGlobals.push_back(DestroyConnectors);
-  return VolanMain();
+  const int code = VolanMain();
+  // Workers may still run (a sign-in, a probe): end without the run-time
+  // library's exit, which would release what they use under them.
+  SaveProcessSettings();
+  platform::EndProcess(code);
 }
