@@ -94,7 +94,9 @@ shot() { import -window root "$out/$1.png" || fail "screenshot $1"; }
 # Clicks the point (x, y) of window $1 (layout pixels).
 click() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  xdotool mousemove --sync $((X + $2)) $((Y + $3)) click 1
+  # No --sync: it waits for a pointer motion, and there is none when the
+  # pointer is already there (a second click on the same button).
+  xdotool mousemove $((X + $2)) $((Y + $3)) sleep 0.15 click 1
   sleep 0.2
 }
 
