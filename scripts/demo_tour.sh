@@ -34,9 +34,14 @@ shot() { import -window root "$out/$1.png" 2>/dev/null && note "screenshot $1.pn
 click_at() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  # No --sync: it waits for a pointer motion, and there is none when the
-  # pointer is already there (a second click on the same button).
-  xdotool mousemove $((X + $2)) $((Y + $3)) sleep 0.15 click 1
+  local tx=$((X + $2)) ty=$((Y + $3))
+  # --sync waits for a pointer motion, and there is none when the pointer
+  # already rests there (a second click on the same button).
+  if [ "$(xdotool getmouselocation | cut -d' ' -f1-2)" = "x:$tx y:$ty" ]; then
+    xdotool click 1
+  else
+    xdotool mousemove --sync "$tx" "$ty" click 1
+  fi
   sleep 0.3
 }
 
