@@ -94,14 +94,7 @@ shot() { import -window root "$out/$1.png" || fail "screenshot $1"; }
 # Clicks the point (x, y) of window $1 (layout pixels).
 click() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
-  local tx=$((X + $2)) ty=$((Y + $3))
-  # --sync waits for a pointer motion, and there is none when the pointer
-  # already rests there (a second click on the same button).
-  if [ "$(xdotool getmouselocation | cut -d' ' -f1-2)" = "x:$tx y:$ty" ]; then
-    xdotool click 1
-  else
-    xdotool mousemove --sync "$tx" "$ty" click 1
-  fi
+  xdotool mousemove --sync $((X + $2)) $((Y + $3)) click 1
   sleep 0.2
 }
 
