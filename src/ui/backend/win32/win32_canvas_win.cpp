@@ -154,9 +154,9 @@ void GdiplusCanvas::DrawBitmap(const BitmapDraw& d) {
   if (attr) gx::GdipDisposeImageAttributes(attr);
 }
 
-gp::GpFont* GdiplusCanvas::FontFor(const FontSpec& spec) {
-  const std::string key = spec.name + '\n' + std::to_string(spec.size) + (spec.bold ? "b" : "") +
-                          (spec.italic ? "i" : "") + (spec.underline ? "u" : "");
+gp::GpFont* GdiplusCanvas::FontFor(const FontSpec& desc) {
+  const std::string key = desc.name + '\n' + std::to_string(desc.size) + (desc.bold ? "b" : "") +
+                          (desc.italic ? "i" : "") + (desc.underline ? "u" : "");
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
   gp::GpFontFamily* family = nullptr;
@@ -165,7 +165,7 @@ gp::GpFont* GdiplusCanvas::FontFor(const FontSpec& spec) {
   // wine on a plain Linux box, have DejaVu or Noto).
   static const wchar_t* const kFallbacks[] = {L"Segoe UI", L"Tahoma", L"Microsoft Sans Serif",
                                               L"Arial", L"DejaVu Sans", L"Noto Sans CJK SC"};
-  const std::wstring name = Widen(spec.name);
+  const std::wstring name = Widen(desc.name);
   if (!name.empty() && gx::GdipCreateFontFamilyFromName(name.c_str(), nullptr, &family) != gp::Ok)
     family = nullptr;
   for (const wchar_t* f : kFallbacks) {
@@ -174,12 +174,12 @@ gp::GpFont* GdiplusCanvas::FontFor(const FontSpec& spec) {
   }
   if (!family && gx::GdipGetGenericFontFamilySansSerif(&family) != gp::Ok) family = nullptr;
   int style = gp::FontStyleRegular;
-  if (spec.bold) style |= gp::FontStyleBold;
-  if (spec.italic) style |= gp::FontStyleItalic;
-  if (spec.underline) style |= gp::FontStyleUnderline;
+  if (desc.bold) style |= gp::FontStyleBold;
+  if (desc.italic) style |= gp::FontStyleItalic;
+  if (desc.underline) style |= gp::FontStyleUnderline;
   gp::GpFont* font = nullptr;
   // Sizes are pixels, as the layouts give them.
-  if (!family || gx::GdipCreateFont(family, static_cast<gp::REAL>(spec.size > 0 ? spec.size : 12),
+  if (!family || gx::GdipCreateFont(family, static_cast<gp::REAL>(desc.size > 0 ? desc.size : 12),
                                     style, gp::UnitPixel, &font) != gp::Ok)
     font = nullptr;
   if (family) gx::GdipDeleteFontFamily(family);
@@ -187,10 +187,10 @@ gp::GpFont* GdiplusCanvas::FontFor(const FontSpec& spec) {
   return font;
 }
 
-void GdiplusCanvas::DrawString(const Rect& r, const std::string& utf8, const FontSpec& spec,
+void GdiplusCanvas::DrawString(const Rect& r, const std::string& utf8, const FontSpec& desc,
                                Color c, uint32_t align) {
   if (!g_ || r.IsEmpty() || utf8.empty()) return;
-  gp::GpFont* font = FontFor(spec);
+  gp::GpFont* font = FontFor(desc);
   if (!font) return;
   gp::GpStringFormat* fmt = NewFormat((align & ALIGN_SINGLELINE) ? gp::StringFormatFlagsNoWrap : 0);
   if (!fmt) return;
@@ -216,8 +216,8 @@ void GdiplusCanvas::DrawString(const Rect& r, const std::string& utf8, const Fon
   gx::GdipDeleteStringFormat(fmt);
 }
 
-Size GdiplusCanvas::MeasureText(const std::string& utf8, const FontSpec& spec) {
-  gp::GpFont* font = g_ ? FontFor(spec) : nullptr;
+Size GdiplusCanvas::MeasureText(const std::string& utf8, const FontSpec& desc) {
+  gp::GpFont* font = g_ ? FontFor(desc) : nullptr;
   if (!font) return {};
   const std::wstring text = Widen(utf8);
   gp::GpStringFormat* fmt = NewFormat(gp::StringFormatFlagsNoWrap);

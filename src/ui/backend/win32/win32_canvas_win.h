@@ -38,7 +38,7 @@ class GdiplusCanvas : public Canvas {
   void PopClip() override;
 
  private:
-  Gdiplus::GpFont* FontFor(const FontSpec& spec);
+  Gdiplus::GpFont* FontFor(const FontSpec& desc);
   Gdiplus::GpGraphics* g_ = nullptr;
   std::vector<unsigned> states_;
   std::map<std::string, Gdiplus::GpFont*> fonts_;
