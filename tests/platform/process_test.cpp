@@ -257,12 +257,12 @@ TEST(ChildProcess, AChildTiedToItsStarterEndsWhenTheStarterDiesAbruptly) {
     }
     EXPECT_EQ(gone, c.tied) << (c.tied ? "the child outlived its starter"
                                        : "an untied child ended with its starter");
-    if (!gone) (void)SignalNamedEvent(event);  // Windows: its stop request
     // The record ends a child left running (a tied one may still be on its
     // way out: no claim there), and is gone after.
-    const bool ended = EndRecordedChild(record, 2000);
+    const bool ended = EndRecordedChild(record, 500);
     if (!gone) {
       EXPECT_TRUE(ended);
+      if (!ended) (void)SignalNamedEvent(event);  // Windows: its stop request
     }
     EXPECT_FALSE(PathExists(record));
   }
