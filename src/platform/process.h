@@ -60,10 +60,12 @@ struct ChildStdio {
   const PipeEnd* err = nullptr;
   // Linux: handed to the child as its descriptor 3. Windows: ignored.
   const PipeEnd* fd3 = nullptr;
-  // Linux: the child receives SIGTERM when the thread that started it ends,
-  // which includes this program dying in any way (PR_SET_PDEATHSIG); so only
-  // a thread that outlives the child (the one that waits for it) may ask for
-  // this. Windows: ignored.
+  // The child ends when this program ends in any way, a crash included.
+  // Linux: it receives SIGTERM when the thread that started it ends
+  // (PR_SET_PDEATHSIG); so only a thread that outlives the child (the one
+  // that waits for it) may ask for this. Windows: it starts suspended and
+  // runs only once it is in a job object that ends its processes (the
+  // child and what it starts) when this process ends.
   bool endWithStarter = false;
 };
 

@@ -194,7 +194,13 @@ ChildProcess StartHiddenChild(const std::string& commandLine, const ChildStdio& 
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  if (stdio.endWithStarter || (stdio.fd3 && stdio.fd3->Valid())) {
+  // posix_spawn copies the ends in order, so an end that is itself one of
+  // the standard descriptors (a helper handing on its own output) could be
+  // overwritten before it is copied; ForkChild moves them out of the way.
+  bool standardSource = false;
+  for (const PipeEnd* e : {stdio.in, stdio.out, stdio.err})
+    if (e && e->Valid() && e->Native() < 3) standardSource = true;
+  if (stdio.endWithStarter || (stdio.fd3 && stdio.fd3->Valid()) || standardSource) {
     pid_t pid = ForkChild(search ? SearchPath(program) : program, argv.data(), stdio, error);
     if (pid < 0) return {};
     int pidfd = PidfdOpen(pid);

@@ -86,6 +86,25 @@ class HandleList {
   DeleteFn del_ = nullptr;
 };
 
+// The job that ties children to this process: when the process ends in any
+// way, the system closes its last handle to the job, and that ends every
+// process in it. Made on first use and never closed; null when the system
+// refuses (then only the child record of the next start ends a leftover).
+HANDLE ChildJob() {
+  static const HANDLE job = [] {
+    HANDLE j = CreateJobObjectW(nullptr, nullptr);  // not inheritable
+    if (!j) return HANDLE(nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      CloseHandle(j);
+      return HANDLE(nullptr);
+    }
+    return j;
+  }();
+  return job;
+}
+
 }  // namespace
 
 ChildProcess StartHiddenChild(const std::string& commandLine, const ChildStdio& stdio,
@@ -104,6 +123,11 @@ ChildProcess StartHiddenChild(const std::string& commandLine, const ChildStdio& 
     if (h && std::find(inherit.begin(), inherit.end(), h) == inherit.end()) inherit.push_back(h);
   HandleList list(inherit);
   DWORD flags = 0;
+  // A child tied to us starts suspended and runs only once it is in the
+  // job: so whatever it starts itself is in the job too, and there is no
+  // moment in which our end would leave it running.
+  HANDLE job = stdio.endWithStarter ? ChildJob() : nullptr;
+  if (job) flags |= CREATE_SUSPENDED;
   if (list.Get()) {
     si.StartupInfo.cb = sizeof si;
     si.lpAttributeList = list.Get();
@@ -119,6 +143,19 @@ ChildProcess StartHiddenChild(const std::string& commandLine, const ChildStdio& 
                       nullptr, &si.StartupInfo, &pi)) {
     *error = static_cast<int>(GetLastError());
     return {};
+  }
+  if (job) {
+    // Refused when this process sits in a job that allows no nested one
+    // (before Windows 8): the child then runs untied, as it would have
+    // anyway, and the record covers it.
+    (void)AssignProcessToJobObject(job, pi.hProcess);
+    if (ResumeThread(pi.hThread) == DWORD(-1)) {
+      *error = static_cast<int>(GetLastError());
+      TerminateProcess(pi.hProcess, 1);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      return {};
+    }
   }
   CloseHandle(pi.hThread);
   return ChildProcess(reinterpret_cast<std::intptr_t>(pi.hProcess),

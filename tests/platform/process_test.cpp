@@ -11,6 +11,7 @@
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/process_info.h"
+#include "temp_dir.h"
 
 using namespace platform;
 
@@ -213,6 +214,58 @@ TEST(ChildProcess, OnlyItsOwnHandlesReachAChild) {
   (void)bare.Kill();
   EXPECT_TRUE(c.Wait(10000));
   EXPECT_TRUE(bare.Wait(10000));
+}
+
+// A program that started a child and then dies as in a crash: a child tied
+// to it goes too, an untied one runs on (and the record ends it). The child's
+// standard error is our pipe, so the pipe breaks only once it is gone.
+TEST(ChildProcess, AChildTiedToItsStarterEndsWhenTheStarterDiesAbruptly) {
+  struct Case {
+    bool tied;
+    int event;
+  };
+  for (const Case& c : {Case{true, 5}, Case{false, 6}}) {
+    SCOPED_TRACE(c.tied ? "tied" : "untied");
+    const TempDir dir;
+    const std::string event = "volan_test_exit_event_" + std::to_string(c.event);
+    const std::string record = dir.File("child.pid");
+    auto out = MakePipe(PipeUse::ChildOutput);
+    ASSERT_TRUE(out);
+    int error = 0;
+    ChildProcess starter = StartHiddenChild(Quoted(ChildPath()) + " orphan " + event + " " +
+                                                Quoted(record) + (c.tied ? "" : " untied"),
+                                            ChildStdio{nullptr, &out->write, nullptr}, &error);
+    KillOnExit guard{starter};
+    ASSERT_TRUE(starter.Valid()) << error;
+    out->write.Close();
+    // Printed once the child said it waits.
+    const std::string seen = ReadUntil(out->read, "ready");
+    ASSERT_NE(seen.find("ready"), std::string::npos) << seen;
+    ASSERT_TRUE(starter.Wait(10000)) << "the starter did not die";
+
+    bool gone = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(c.tied ? 10 : 1);
+    char buf[256];
+    while (!gone && std::chrono::steady_clock::now() < end) {
+      if (!WaitPipe(out->read, 100)) continue;
+      PeekResult r = PeekPipe(out->read, buf, sizeof buf);
+      size_t got = 0;
+      if (r.status != PipeStatus::Ok)
+        gone = true;
+      else if (r.available > 0)
+        (void)ReadPipe(out->read, buf, sizeof buf, &got);
+    }
+    EXPECT_EQ(gone, c.tied) << (c.tied ? "the child outlived its starter"
+                                       : "an untied child ended with its starter");
+    // The record ends a child left running (a tied one may still be on its
+    // way out: no claim there), and is gone after.
+    const bool ended = EndRecordedChild(record, 500);
+    if (!gone) {
+      EXPECT_TRUE(ended);
+      if (!ended) (void)SignalNamedEvent(event);  // Windows: its stop request
+    }
+    EXPECT_FALSE(PathExists(record));
+  }
 }
 
 TEST(ChildProcess, MissingProgramFailsWithAnErrorNumber) {

@@ -1,5 +1,6 @@
 #pragma once
 // OS pieces of the test child program. Main thread of the child only.
+#include <cstdint>
 #include <string>
 
 // Made ready at start, as OpenVPN does, so a stop request can never come
@@ -18,3 +19,8 @@ void BinaryStdio();
 std::string OpenDescriptors();
 // Linux: whether this process leads its own session; Windows: true.
 bool OwnSession();
+// This process's standard output (HANDLE / descriptor).
+std::intptr_t StdoutNative();
+// Ends this process at once, as a crash would: nothing is cleaned up
+// (Windows: TerminateProcess on itself; Linux: SIGKILL).
+[[noreturn]] void DieAbruptly();

@@ -53,3 +53,10 @@ std::string OpenDescriptors() {
 bool OwnSession() { return getsid(0) == getpid(); }
 
 void BinaryStdio() {}
+
+std::intptr_t StdoutNative() { return 1; }
+
+void DieAbruptly() {
+  kill(getpid(), SIGKILL);
+  for (;;) pause();
+}

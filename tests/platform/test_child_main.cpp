@@ -6,12 +6,21 @@
 //   echo                          copy stdin lines to stdout until EOF
 //   info                          cwd, tty, session and descriptors
 //   exit <code>                   exit with that code
+//   wait <event>                  print "waiting", then wait to be told to stop
+//   orphan <event> <record> [untied]
+//                                 start a "wait" child tied to this process
+//                                 (unless "untied"; its standard error on our
+//                                 output), record it in <record>, print
+//                                 "ready" once it waits, then die abruptly
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "platform/pipe.h"
+#include "platform/process.h"
+#include "platform/process_info.h"
 #include "test_child.h"
 
 namespace {
@@ -41,6 +50,41 @@ int Prompt(const std::string& event, bool ignoreTerm) {
   return 0;
 }
 
+int Wait(const std::string& event) {
+  PrepareStop(event);
+  std::printf("waiting\r\n");
+  WaitForStop();
+  return 0;
+}
+
+int Orphan(const std::string& event, const std::string& record, bool tied) {
+  auto mine = platform::MakePipe(platform::PipeUse::ChildOutput);
+  if (!mine) return 2;
+  // Never closed: this process dies with it open.
+  platform::PipeEnd out(StdoutNative());
+  platform::ChildStdio stdio{nullptr, &mine->write, &out};
+  stdio.endWithStarter = tied;
+  int error = 0;
+  platform::ChildProcess child = platform::StartHiddenChild(
+      "\"" + platform::ModuleFileName() + "\" wait " + event, stdio, &error);
+  if (!child.Valid()) {
+    std::printf("start failed: %d\r\n", error);
+    return 3;
+  }
+  mine->write.Close();
+  if (!platform::RecordChild(record, child)) std::printf("not recorded\r\n");
+  // The whole line: a write after we are gone would end it (SIGPIPE).
+  std::string seen;
+  char buf[256];
+  size_t got = 0;
+  while (seen.find("waiting\r\n") == std::string::npos &&
+         platform::ReadPipe(mine->read, buf, sizeof buf, &got) == platform::PipeStatus::Ok)
+    seen.append(buf, got);
+  if (seen.find("waiting\r\n") == std::string::npos) return 4;
+  std::printf("ready %ld\r\n", child.Id());
+  DieAbruptly();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +111,9 @@ int main(int argc, char** argv) {
                 OpenDescriptors().c_str());
     return 0;
   }
+  if (mode == "wait") return Wait(argc > 2 ? argv[2] : "volan_test_event");
+  if (mode == "orphan" && argc > 3)
+    return Orphan(argv[2], argv[3], !(argc > 4 && std::strcmp(argv[4], "untied") == 0));
   if (mode == "exit") return argc > 2 ? std::atoi(argv[2]) : 0;
   std::fprintf(stderr, "unknown mode\n");
   return 64;

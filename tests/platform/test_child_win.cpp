@@ -33,3 +33,12 @@ void BinaryStdio() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }
+
+std::intptr_t StdoutNative() {
+  return reinterpret_cast<std::intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+void DieAbruptly() {
+  TerminateProcess(GetCurrentProcess(), 9);
+  for (;;) Sleep(INFINITE);  // TerminateProcess on ourselves does not return
+}

@@ -33,8 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (platform::IsSafeRelativePath(key) && (HasParentPart(key) || key.find(':') != std::string::npos)) {
       __builtin_trap();
     }
-    std::string url = JoinUpdateUrl("http://h/base/", key);
-    if (url.find("base//") != std::string::npos) __builtin_trap();
+    // One separator between base and name (the name itself may hold "//").
+    const std::string base = "http://h/base/";
+    std::string url = JoinUpdateUrl(base, key);
+    if (url.compare(0, base.size(), base) != 0) __builtin_trap();
+    if (url.size() > base.size() && url[base.size()] == '/') __builtin_trap();
   }
   if (joined != text) __builtin_trap();
   return 0;
