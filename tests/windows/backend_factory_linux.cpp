@@ -1,10 +1,6 @@
-#include <chrono>
-#include <cstdlib>
-#include <thread>
-
 #include "backend_factory.h"
 #include "ui/core/control.h"
-#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/gtk_fixture.h"
 #include "ui/core/paint_manager.h"
 
 namespace {
@@ -47,16 +43,8 @@ class GtkTestBackend : public TestBackend {
   void Wait(unsigned ms) override { PumpFor(static_cast<int>(ms) + 60); }
 
  private:
-  static void Run(const std::string& args) {
-    (void)std::system(("xdotool " + args + " >/dev/null 2>&1").c_str());
-  }
-  static void PumpFor(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-      ui::CurrentGtk()->Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < end);
-  }
+  static void Run(const std::string& args) { (void)uitest::Xdotool(args); }
+  static void PumpFor(int ms) { uitest::PumpGtk(ms); }
 };
 
 }  // namespace
@@ -68,10 +56,6 @@ std::unique_ptr<TestBackend> MakeDisplayBackend(const std::string& name, std::st
     if (error) *error = "no display back end named " + name;
     return nullptr;
   }
-  if (!ui::CurrentGtk()) {
-    auto backend = ui::GtkBackend::Create(error);
-    if (!backend) return nullptr;
-    ui::SetBackend(std::move(backend));
-  }
+  if (!uitest::InstallGtk(error)) return nullptr;
   return std::make_unique<GtkTestBackend>();
 }
