@@ -93,6 +93,7 @@ GtkHost::GtkHost(GtkBackend& backend, WindowWnd& wnd, const WindowCreateParams& 
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(OnFocus), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
   g_signal_connect(window_, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
   g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
   im_ = gtk_im_multicontext_new();
