@@ -347,4 +347,38 @@ TEST_F(GtkWindowsTest, SettingWindowDrawsItsSections) {
   EXPECT_TRUE(WaitFor([&] { return ui::LiveWindows().empty(); }));
 }
 
+// Round corners cut the window the moment they are set, and again at once
+// after a resize: the screen shows what lies under a corner without waiting
+// for something else to repaint the window.
+TEST_F(GtkWindowsTest, RoundCornersCutTheWindowAtOnce) {
+  const Rgb green = Hex(0x00C000);
+  RecordingWnd under(R"(<Window size="400,300"><VerticalLayout bkcolor="#FF00C000"/></Window>)");
+  RecordingWnd top(R"(<Window size="300,200"><VerticalLayout bkcolor="#FFFFFFFF"/></Window>)");
+  const ui::Point at{200, 200};
+  ASSERT_TRUE(under.Create(nullptr, "under", ui::UIWS_POPUP, 0, at.x - 20, at.y - 20, 400, 300));
+  under.ShowWindow(true, false);
+  ASSERT_TRUE(top.Create(nullptr, "top", ui::UIWS_POPUP, 0, at.x, at.y, 300, 200));
+  top.ShowWindow(true, false);
+  auto screen = [](int x, int y) {
+    unsigned rgb = 0;
+    EXPECT_TRUE(ScreenPixel(x, y, &rgb));
+    return Hex(rgb);
+  };
+  auto shows = [&](int x, int y, const Rgb& want) {
+    return WaitFor([&] { return Near(screen(x, y), want); }, 1000);
+  };
+  ASSERT_TRUE(shows(at.x, at.y, kWhite) && shows(at.x + 299, at.y + 199, kWhite)) << "square window";
+  Pump(200);  // nothing left to paint
+
+  top.GetHost()->SetRoundRegion({12, 12});
+  EXPECT_TRUE(shows(at.x, at.y, green)) << "top-left corner still drawn: " << screen(at.x, at.y);
+  EXPECT_TRUE(shows(at.x + 299, at.y + 199, green)) << "bottom-right corner";
+  EXPECT_TRUE(shows(at.x + 150, at.y + 100, kWhite)) << "inside";
+
+  top.ResizeClient(340, 230);
+  EXPECT_TRUE(shows(at.x + 339, at.y + 229, green)) << "new corner: " << screen(at.x + 339, at.y + 229);
+  EXPECT_TRUE(shows(at.x + 299, at.y + 199, kWhite)) << "old corner is inside now";
+  EXPECT_TRUE(shows(at.x + 330, at.y + 115, kWhite)) << "new edge";
+}
+
 }  // namespace

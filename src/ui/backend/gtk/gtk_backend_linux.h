@@ -28,6 +28,7 @@
 
 #include "ui/core/backend.h"
 #include "ui/core/thread_queue.h"
+#include "ui/backend/gtk/gtk_x11_shape_linux.h"
 
 namespace ui {
 

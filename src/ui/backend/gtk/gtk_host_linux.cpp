@@ -255,10 +255,13 @@ void GtkHost::SetRoundRegion(Size corner) {
   if (destroyed_) return;
   if (corner.cx <= 0 && corner.cy <= 0) {
     gtk_widget_shape_combine_region(window_, nullptr);
+    SetXShapeNow(window_, nullptr);
     return;
   }
   cairo_region_t* region = RoundRegion(rect_.Width(), rect_.Height(), corner);
+  // GTK keeps it for its own paints; the X server gets it now.
   gtk_widget_shape_combine_region(window_, region);
+  SetXShapeNow(window_, region);
   cairo_region_destroy(region);
 }
 
