@@ -38,7 +38,7 @@ else()
   pkg_check_modules(SECRET IMPORTED_TARGET libsecret-1)
   pkg_check_modules(GTK IMPORTED_TARGET gtk+-3.0)
   # The X shape extension, for window shapes GDK would send only with a paint.
-  pkg_check_modules(XEXT IMPORTED_TARGET xext)
+  pkg_check_modules(XEXT IMPORTED_TARGET xext x11)
   pkg_check_modules(WEBKIT IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(APPINDICATOR IMPORTED_TARGET ayatana-appindicator3-0.1)
   pkg_check_modules(NOTIFY IMPORTED_TARGET libnotify)
