@@ -35,7 +35,7 @@ class Win32TestBackend : public TestBackend {
     ui::Control* c = pm ? pm->FindControl(control) : nullptr;
     if (!c || !c->IsVisibleInTree() || !wnd.IsVisible()) return false;
     PumpFor(30);
-    ClickAt(wnd.ClientToScreen(c->GetPos().Center()));
+    ::ClickAt(wnd.ClientToScreen(c->GetPos().Center()));
     return true;
   }
   bool ClickAt(ui::WindowWnd& wnd, ui::Point client) override {
