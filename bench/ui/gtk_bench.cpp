@@ -130,12 +130,13 @@ int Rows() {
   return 0;
 }
 
-long PssKb(int pid) {
+// A field of smaps_rollup in kB ("Pss:", "Private_Dirty:", ...).
+long RollupKb(int pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string key;
   long v = 0;
   while (in >> key) {
-    if (key == "Pss:") {
+    if (key == field) {
       in >> v;
       return v;
     }
@@ -143,6 +144,11 @@ long PssKb(int pid) {
   }
   return 0;
 }
+
+long PssKb(int pid) { return RollupKb(pid, "Pss:"); }
+// What only this process holds: PSS shares the libraries' pages among every
+// process mapping them, so it falls as other GTK programs run beside.
+long PrivateKb(int pid) { return RollupKb(pid, "Private_Clean:") + RollupKb(pid, "Private_Dirty:"); }
 
 // PSS of this process and all its descendants.
 long TreePssKb() {
@@ -180,7 +186,7 @@ int Bare() {
   gtk_window_set_default_size(GTK_WINDOW(w), 800, 572);
   gtk_widget_show_all(w);
   Settle(800);
-  std::printf("%ld\n", PssKb(getpid()));
+  std::printf("%ld %ld\n", PssKb(getpid()), PrivateKb(getpid()));
   return 0;
 }
 
@@ -206,17 +212,21 @@ int Layout(int panes) {
         ->NavigateUrl("file://" + page);
   }
   Settle(panes > 0 ? 4000 : 800);
-  std::printf("%ld\n", panes > 0 ? TreePssKb() : PssKb(getpid()));
+  std::printf("%ld %ld\n", panes > 0 ? TreePssKb() : PssKb(getpid()), PrivateKb(getpid()));
   return 0;
 }
 
-long Child(const char* self, const char* mode) {
+struct Memory {
+  long pss = 0, priv = 0;  // kB
+};
+
+Memory Child(const char* self, const char* mode) {
   std::string cmd = std::string(self) + " " + mode;
   FILE* p = popen(cmd.c_str(), "r");
-  long kb = 0;
-  if (p && std::fscanf(p, "%ld", &kb) != 1) kb = 0;
+  Memory m;
+  if (p && std::fscanf(p, "%ld %ld", &m.pss, &m.priv) != 2) m = {};
   if (p) pclose(p);
-  return kb;
+  return m;
 }
 
 }  // namespace
@@ -229,14 +239,16 @@ int main(int argc, char** argv) {
   if (mode == "layout") return Layout(0);
   if (mode == "web4") return Layout(4);
   if (Rows() != 0) return 1;
-  const long bare = Child(argv[0], "bare");
-  const long layout = Child(argv[0], "layout");
-  const long web4 = Child(argv[0], "web4");
+  const Memory bare = Child(argv[0], "bare");
+  const Memory layout = Child(argv[0], "layout");
+  const Memory web4 = Child(argv[0], "web4");
   std::printf("memory (PSS):\n");
   std::printf("  main-window layout, no web pane %.1f MB, bare GTK window %.1f MB, ratio %.2f "
-              "(goal <= 1.2)\n", layout / 1024.0, bare / 1024.0,
-              bare > 0 ? static_cast<double>(layout) / bare : 0.0);
+              "(goal <= 1.2)\n", layout.pss / 1024.0, bare.pss / 1024.0,
+              bare.pss > 0 ? static_cast<double>(layout.pss) / bare.pss : 0.0);
+  std::printf("  (private to the process: layout %.1f MB, bare %.1f MB, the layout adds %.1f MB)\n",
+              layout.priv / 1024.0, bare.priv / 1024.0, (layout.priv - bare.priv) / 1024.0);
   std::printf("  four web panes loaded, whole process tree %.1f MB (goal <= 200 MB)\n",
-              web4 / 1024.0);
+              web4.pss / 1024.0);
   return 0;
 }

@@ -1,6 +1,6 @@
 // The edit's caret, selection, clipboard and pre-edit text as a paint pass
-// draws them, and the pointer shape and tool tip the window asks its host
-// for. The headless canvas measures 6 px per byte and 12 px per line for the
+// draws them (the pointer shape and tool tip: behaviour_input_test.cpp).
+// The headless canvas measures 6 px per byte and 12 px per line for the
 // default font, so positions below are exact.
 #include <gtest/gtest.h>
 
@@ -198,31 +198,6 @@ TEST_F(EditPaintTest, PreeditTextIsDrawnUnderlinedAtTheCaretUntilCommitted) {
   // Without a text field in focus the platform's own composition window shows it.
   ASSERT_TRUE(driver.Click(*wnd, "btn"));
   EXPECT_FALSE(driver.Compose(*wnd, "ni"));
-}
-
-TEST_F(EditPaintTest, PointerShapeAndToolTipFollowTheControlUnderThePointer) {
-  const struct {
-    const char* control;
-    ui::CursorShape cursor;
-    const char* tip;
-  } cases[] = {
-      {"ed", ui::CursorShape::IBeam, ""},
-      {"btn", ui::CursorShape::Hand, "go"},
-      {"inner", ui::CursorShape::Arrow, "box tip"},  // the nearest tip up the tree
-      {"ro", ui::CursorShape::IBeam, ""},
-      {"plain", ui::CursorShape::Arrow, ""},
-  };
-  for (const auto& c : cases) {
-    driver.MouseMove(*wnd, driver.Find(*wnd, c.control)->GetPos().Center());
-    EXPECT_EQ(driver.Cursor(*wnd), c.cursor) << c.control;
-    EXPECT_EQ(driver.ToolTip(*wnd), c.tip) << c.control;
-  }
-  driver.Find(*wnd, "btn")->SetEnabled(false);
-  driver.MouseMove(*wnd, driver.Find(*wnd, "ed")->GetPos().Center());
-  driver.MouseMove(*wnd, driver.Find(*wnd, "btn")->GetPos().Center());
-  EXPECT_EQ(driver.Cursor(*wnd), ui::CursorShape::Arrow);  // a disabled button is no link
-  wnd->Dispatch(ui::UIMSG_MOUSELEAVE, 0, 0);
-  EXPECT_EQ(driver.ToolTip(*wnd), "");
 }
 
 }  // namespace

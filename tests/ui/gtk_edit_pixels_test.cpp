@@ -10,7 +10,7 @@
 #include <string>
 
 #include "test_window.h"
-#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/gtk_fixture.h"
 #include "ui/controls/edit.h"
 #include "ui/controls/list.h"
 
@@ -46,13 +46,8 @@ class Frame {
 };
 
 TEST(GtkEditPixels, CaretSelectionAndScrollThumbReachTheScreen) {
-  setenv("NO_AT_BRIDGE", "1", 1);
-  if (!ui::CurrentGtk()) {
-    std::string error;
-    auto backend = ui::GtkBackend::Create(&error);
-    ASSERT_TRUE(backend) << "needs an X display: " << error;
-    ui::SetBackend(std::move(backend));
-  }
+  std::string error;
+  ASSERT_TRUE(uitest::InstallGtk(&error)) << "needs an X display: " << error;
   uitest::TestWindow wnd(kLayout);
   ASSERT_TRUE(wnd.Create(nullptr, "pixels", ui::UIWS_POPUP, 0, 0, 0, 300, 200));
   wnd.ShowWindow(true, false);

@@ -9,18 +9,13 @@
 #include <cstdlib>
 #include <thread>
 
-#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/gtk_fixture.h"
 
 namespace {
 
 TEST(GtkLoop, RunLoopWakesWhenDoneTurnsTrueOnAnotherThread) {
-  setenv("NO_AT_BRIDGE", "1", 1);
-  if (!ui::CurrentGtk()) {
-    std::string error;
-    auto backend = ui::GtkBackend::Create(&error);
-    ASSERT_TRUE(backend) << "needs an X display: " << error;
-    ui::SetBackend(std::move(backend));
-  }
+  std::string error;
+  ASSERT_TRUE(uitest::InstallGtk(&error)) << "needs an X display: " << error;
   std::atomic<bool> done{false};
   std::atomic<bool> returned{false};
   std::atomic<bool> rescued{false};

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "test_window.h"
-#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/gtk_fixture.h"
 
 namespace {
 
@@ -49,9 +49,7 @@ class GtkTrayTest : public ::testing::Test {
     }
     ASSERT_TRUE(WaitLog("\"ready\"")) << "stand-ins did not start";
     std::string error;
-    auto backend = ui::GtkBackend::Create(&error);
-    ASSERT_TRUE(backend) << "needs an X display: " << error;
-    ui::SetBackend(std::move(backend));
+    ASSERT_TRUE(uitest::InstallGtk(&error)) << "needs an X display: " << error;
   }
   static void TearDownTestSuite() {
     if (standin_ > 0) kill(standin_, SIGTERM);

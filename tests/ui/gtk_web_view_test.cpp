@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "test_window.h"
-#include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/gtk_fixture.h"
 #include "ui/controls/web_browser.h"
 
 namespace {
@@ -31,12 +31,8 @@ struct Recorder : ui::WebBrowserEventHandler {
 };
 
 void UseGtk() {
-  setenv("NO_AT_BRIDGE", "1", 1);
-  if (ui::CurrentGtk()) return;
   std::string error;
-  auto backend = ui::GtkBackend::Create(&error);
-  ASSERT_TRUE(backend) << "needs an X display: " << error;
-  ui::SetBackend(std::move(backend));
+  ASSERT_TRUE(uitest::InstallGtk(&error)) << "needs an X display: " << error;
 }
 
 // Pumps the GTK loop until `ok` or 20 s.
@@ -66,11 +62,7 @@ int WebProcesses() {
 }
 
 TEST(GtkWebView, LoadedOnDemandAndPanesShareOneWebProcess) {
-  setenv("NO_AT_BRIDGE", "1", 1);
-  std::string error;
-  auto backend = ui::GtkBackend::Create(&error);
-  ASSERT_TRUE(backend) << "needs an X display: " << error;
-  ui::SetBackend(std::move(backend));
+  UseGtk();
   EXPECT_FALSE(ui::WebEngineLoaded()) << "the engine must not load before a pane exists";
 
   const std::string page = ::testing::TempDir() + "volan_pane_" + std::to_string(getpid()) + ".html";

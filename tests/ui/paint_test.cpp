@@ -1,5 +1,5 @@
-// What a paint pass draws for each control state, and that every change
-// that can alter pixels asks for a repaint.
+// What a paint pass draws for each control state (the repaint after each
+// change: behaviour_paint_test.cpp, on every back end).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "skin/zip_builder.h"
+#include "paint_layout.h"
 #include "test_window.h"
 #include "ui/controls/button.h"
 #include "ui/controls/edit.h"
@@ -21,42 +22,12 @@ namespace {
 
 using uitest::TestWindow;
 
-// Images of one colour each, so a drawn op names its state.
-std::string Solid(int w, int h) { return testzip::Png(w, h, std::vector<uint8_t>(w * h * 4, 200)); }
-
-std::shared_ptr<const ui::SkinPackage> TestSkin() {
-  std::vector<testzip::File> files;
-  for (const char* n : {"n", "h", "p", "d", "s", "rowhot", "rowsel", "bk"}) {
-    files.push_back({std::string("images/") + n + ".png", Solid(10, 10), false});
-  }
-  files.push_back({"images/fill.png", Solid(100, 8), false});
-  auto skin = std::make_shared<ui::SkinPackage>();
-  EXPECT_TRUE(skin->OpenBytes(testzip::Build(files).bytes, "/nonexistent/", nullptr));
-  return skin;
-}
-
-const char kLayout[] = R"(<Window size="300,300">
-  <VerticalLayout>
-    <Button name="btn" height="30" normalimage="images/n.png" hotimage="images/h.png"
-            pushedimage="images/p.png" disabledimage="images/d.png"/>
-    <Option name="opt" height="30" normalimage="images/n.png" selectedimage="images/s.png"/>
-    <Progress name="bar" height="8" width="100" foreimage="images/fill.png" min="0" max="100" value="25"/>
-    <Control name="sliced" height="40" bkimage="file='images/bk.png' corner='2,2,2,2'"/>
-    <Control name="part" height="20" bkimage="file='images/fill.png' source='10,0,30,8' dest='5,5,25,13' fade='128'"/>
-    <Label name="lab" height="20" text="hello"/>
-    <List name="list" height="60" itemhotimage="images/rowhot.png" itemselectedimage="images/rowsel.png">
-      <ListContainerElement name="row0" height="20"/>
-      <ListContainerElement name="row1" height="20"/>
-    </List>
-    <TabLayout name="tabs" height="20"><Label text="a"/><Label text="b"/></TabLayout>
-    <Edit name="ed" height="20" text="abc"/>
-  </VerticalLayout>
-</Window>)";
+const char* const kLayout = uitest::kPaintLayout;
 
 class PaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ui::SetSkinPackage(TestSkin());
+    ui::SetSkinPackage(uitest::PaintSkin());
     wnd = std::make_unique<TestWindow>(kLayout);
     ASSERT_TRUE(wnd->Create(nullptr, "paint", ui::UIWS_POPUP, 0, 0, 0, 300, 300));
     wnd->ShowWindow();
@@ -152,61 +123,6 @@ TEST_F(PaintTest, ImageAttributesAreResolvedBeforeTheBackEnd) {
   // A file the skin lacks draws nothing (no attribute text reaches the back end).
   driver.Find(*wnd, "part")->SetBkImage("images/missing.png");
   EXPECT_TRUE(ImagesIn("part").empty());
-}
-
-TEST_F(PaintTest, EveryVisibleChangeAsksForARepaint) {
-  auto* list = static_cast<ui::List*>(driver.Find(*wnd, "list"));
-  const struct {
-    const char* what;
-    std::function<void()> change;
-  } cases[] = {
-      {"text", [&] { driver.Find(*wnd, "lab")->SetText("changed"); }},
-      {"hide", [&] { driver.Find(*wnd, "lab")->SetVisible(false); }},
-      {"show", [&] { driver.Find(*wnd, "lab")->SetVisible(true); }},
-      {"enable", [&] { driver.Find(*wnd, "btn")->SetEnabled(false); }},
-      {"selection", [&] { list->SelectItem(0); }},
-      {"tab page", [&] { static_cast<ui::TabLayout*>(driver.Find(*wnd, "tabs"))->SelectItem(1); }},
-      {"list rebuild",
-       [&] {
-         list->RemoveAll();
-         auto* row = new ui::ListContainerElement();
-         row->SetFixedHeight(20);
-         list->Add(row);
-       }},
-      {"layout", [&] { driver.Find(*wnd, "lab")->SetFixedHeight(30); }},
-      {"progress", [&] { static_cast<ui::Progress*>(driver.Find(*wnd, "bar"))->SetValue(80); }},
-      {"option", [&] { static_cast<ui::Option*>(driver.Find(*wnd, "opt"))->Selected(true); }},
-      {"image", [&] { driver.Find(*wnd, "sliced")->SetBkImage("images/n.png"); }},
-      {"colour", [&] { driver.Find(*wnd, "lab")->SetBkColor(0xFF102030); }},
-      {"caret move", [&] {
-         wnd->pm.SetFocus(driver.Find(*wnd, "ed"));
-         driver.Paint(*wnd);
-         driver.PressKey(*wnd, ui::UIVK_LEFT);
-       }},
-      {"caret blink", [&] { driver.AdvanceTime(600); }},
-      {"selection by key", [&] { driver.PressKey(*wnd, ui::UIVK_HOME, true); }},
-      {"edit selection", [&] { wnd->pm.FindControlAs<ui::EditUI>("ed")->SetSel(1, 2); }},
-      {"pre-edit text", [&] { driver.Compose(*wnd, "x"); }},
-      {"focus leaves the edit", [&] { wnd->pm.SetFocus(nullptr); }},
-  };
-  for (const auto& c : cases) {
-    driver.Paint(*wnd);
-    ASSERT_FALSE(driver.RepaintPending(*wnd)) << c.what;
-    c.change();
-    EXPECT_TRUE(driver.RepaintPending(*wnd)) << c.what;
-  }
-}
-
-// Frame commands the window does not handle itself still act.
-TEST_F(PaintTest, UnhandledSystemCommandsGetDefaultHandling) {
-  wnd->SendMessage(ui::UIMSG_SYSCOMMAND, ui::UISC_MINIMIZE, 0);
-  EXPECT_TRUE(wnd->IsIconic());
-  wnd->SendMessage(ui::UIMSG_SYSCOMMAND, ui::UISC_RESTORE, 0);
-  EXPECT_FALSE(wnd->IsIconic());
-  wnd->SendMessage(ui::UIMSG_SYSCOMMAND, ui::UISC_MAXIMIZE, 0);
-  EXPECT_TRUE(wnd->IsZoomed());
-  wnd->SendMessage(ui::UIMSG_SYSCOMMAND, ui::UISC_CLOSE, 0);
-  EXPECT_FALSE(wnd->IsWindow());
 }
 
 }  // namespace

@@ -13,6 +13,27 @@
 
 namespace uitest {
 
+// A form with one of each input control, hidden and disabled ones included.
+inline constexpr char kFormLayout[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="400,300" caption="0,0,0,30" sizebox="4,4,4,4" roundcorner="3,3" mininfo="200,100">
+  <Font id="0" name="Sans" size="12"/>
+  <Default name="Button" value="height=&quot;30&quot; textcolor=&quot;#FF010203&quot;"/>
+  <VerticalLayout inset="10,10,10,10">
+    <HorizontalLayout height="30">
+      <Option name="tab1" group="tabs" width="60" selected="true"/>
+      <Option name="tab2" group="tabs" width="60"/>
+      <Option name="check" width="60"/>
+      <Label name="lab" text="hi"/>
+    </HorizontalLayout>
+    <Edit name="user" height="24"/>
+    <Edit name="pwd" height="24" password="true"/>
+    <Button name="hidden_btn" visible="false"/>
+    <Button name="off_btn" enabled="false"/>
+    <Button name="ok" text="OK"/>
+    <List name="list" height="100"/>
+  </VerticalLayout>
+</Window>)";
+
 struct Seen {
   std::string type;
   std::string sender;
@@ -48,6 +69,7 @@ class TestWindow : public ui::WindowWnd, public ui::INotifyUI {
   ui::PaintManager pm;
   std::vector<Seen> seen;
   std::vector<uint32_t> messages;  // private messages handled, in order
+  int paints = 0;                  // paint passes the back end ran
   std::function<void(ui::NotifyMsg&)> onNotify;
   std::function<bool(uint32_t, ui::MsgParamW, ui::MsgParamL)> onMessage;
   bool selfDelete = false;
@@ -64,6 +86,7 @@ class TestWindow : public ui::WindowWnd, public ui::INotifyUI {
       return 0;
     }
     if (msg >= ui::UIMSG_USER && msg < 0xBF00) messages.push_back(msg);
+    if (msg == ui::UIMSG_PAINT) ++paints;
     if (onMessage && onMessage(msg, w, l)) return 0;
     ui::MsgResult r = 0;
     if (pm.MessageHandler(msg, w, l, r)) return r;

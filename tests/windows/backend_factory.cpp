@@ -13,7 +13,22 @@ class HeadlessTestBackend : public TestBackend {
   }
   void Pump() override { drv_.Pump(); }
   bool Click(ui::WindowWnd& wnd, const char* control) override { return drv_.Click(wnd, control); }
-  void PressKey(ui::WindowWnd& wnd, uint32_t vk) override { drv_.PressKey(wnd, vk); }
+  bool ClickAt(ui::WindowWnd& wnd, ui::Point client) override { return drv_.ClickAt(wnd, client); }
+  void MouseMove(ui::WindowWnd& wnd, ui::Point client) override { drv_.MouseMove(wnd, client); }
+  void Press(ui::WindowWnd& wnd, ui::Point client) override {
+    drv_.MouseMove(wnd, client);
+    wnd.Dispatch(ui::UIMSG_LBUTTONDOWN, 1, ui::MakePointParam(client));
+  }
+  void Release(ui::WindowWnd& wnd, ui::Point client) override {
+    wnd.Dispatch(ui::UIMSG_LBUTTONUP, 0, ui::MakePointParam(client));
+  }
+  void Wheel(ui::WindowWnd& wnd, ui::Point client, int delta) override { drv_.Wheel(wnd, client, delta); }
+  void PressKey(ui::WindowWnd& wnd, uint32_t vk, bool shift) override { drv_.PressKey(wnd, vk, shift); }
+  void TypeText(ui::WindowWnd& wnd, const std::string& text) override { drv_.TypeText(wnd, text); }
+  bool RepaintPending(ui::WindowWnd& wnd) override { return drv_.RepaintPending(wnd); }
+  void Settle(ui::WindowWnd& wnd) override { drv_.Paint(wnd); }
+  ui::CursorShape Cursor(ui::WindowWnd& wnd) override { return drv_.Cursor(wnd); }
+  std::string ToolTip(ui::WindowWnd& wnd) override { return drv_.ToolTip(wnd); }
   void Later(std::function<void()> task) override { drv_.PostTask(std::move(task)); }
   void Wait(unsigned ms) override { drv_.AdvanceTime(ms); }
 

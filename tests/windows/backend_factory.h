@@ -16,7 +16,26 @@ class TestBackend {
   virtual void Pump() = 0;
   // A left click at the centre of the named control; false when missing.
   virtual bool Click(ui::WindowWnd& wnd, const char* control) = 0;
-  virtual void PressKey(ui::WindowWnd& wnd, uint32_t vk) = 0;
+  // A left click at a point of the window (client coordinates); false when
+  // the window is not shown.
+  virtual bool ClickAt(ui::WindowWnd& wnd, ui::Point client) = 0;
+  // The pointer to a point of the window, the left button pressed or
+  // released there (a drag is Press, MouseMove..., Release).
+  virtual void MouseMove(ui::WindowWnd& wnd, ui::Point client) = 0;
+  virtual void Press(ui::WindowWnd& wnd, ui::Point client) = 0;
+  virtual void Release(ui::WindowWnd& wnd, ui::Point client) = 0;
+  // The wheel turned over a point: `delta` in 120ths of a notch, up > 0.
+  virtual void Wheel(ui::WindowWnd& wnd, ui::Point client, int delta) = 0;
+  virtual void PressKey(ui::WindowWnd& wnd, uint32_t vk, bool shift = false) = 0;
+  // Plain text typed into the window's focused field (ASCII).
+  virtual void TypeText(ui::WindowWnd& wnd, const std::string& text) = 0;
+  // Whether the window has a repaint pending that nothing has drawn yet;
+  // Settle draws what is pending (UIMSG_PAINT tells when a paint happens).
+  virtual bool RepaintPending(ui::WindowWnd& wnd) = 0;
+  virtual void Settle(ui::WindowWnd& wnd) = 0;
+  // The pointer shape and tool tip the window asked its host for.
+  virtual ui::CursorShape Cursor(ui::WindowWnd& wnd) = 0;
+  virtual std::string ToolTip(ui::WindowWnd& wnd) = 0;
   // Runs `task` from inside the loop the test enters next.
   virtual void Later(std::function<void()> task) = 0;
   // Lets the timers due within `ms` fire.

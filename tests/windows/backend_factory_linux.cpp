@@ -1,11 +1,11 @@
 #include <chrono>
-#include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "backend_factory.h"
 #include "ui/core/control.h"
-#include "ui/backend/gtk/gtk_backend_linux.h"
 #include "ui/core/paint_manager.h"
+#include "ui/gtk_fixture.h"
 
 namespace {
 
@@ -18,22 +18,85 @@ class GtkTestBackend : public TestBackend {
     ui::PaintManager* pm = wnd.GetPaintManager();
     ui::Control* c = pm ? pm->FindControl(control) : nullptr;
     if (!c || !c->IsVisibleInTree() || !wnd.IsVisible()) return false;
+    return ClickAt(wnd, c->GetPos().Center());
+  }
+  bool ClickAt(ui::WindowWnd& wnd, ui::Point client) override {
+    if (!wnd.IsVisible()) return false;
     PumpFor(30);  // mapped and placed before the pointer moves
-    const ui::Point p = wnd.ClientToScreen(c->GetPos().Center());
-    Run("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
-    PumpFor(20);
+    MoveTo(wnd, client);
     Run("click 1");
     PumpFor(20);
     return true;
   }
-  void PressKey(ui::WindowWnd& wnd, uint32_t vk) override {
-    // X focus follows the pointer when no window manager runs.
-    const ui::Point p = wnd.ClientToScreen(wnd.GetClientRect().Center());
-    Run("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+  void MouseMove(ui::WindowWnd& wnd, ui::Point client) override { MoveTo(wnd, client); }
+  void Press(ui::WindowWnd& wnd, ui::Point client) override {
+    MoveTo(wnd, client);
+    Run("mousedown 1");
     PumpFor(20);
-    const char* key = vk == ui::UIVK_ESCAPE ? "Escape" : vk == ui::UIVK_RETURN ? "Return" : "Tab";
-    Run(std::string("key ") + key);
+  }
+  void Release(ui::WindowWnd& wnd, ui::Point client) override {
+    MoveTo(wnd, client);
+    Run("mouseup 1");
     PumpFor(20);
+  }
+  void Wheel(ui::WindowWnd& wnd, ui::Point client, int delta) override {
+    MoveTo(wnd, client);
+    // X reports notches as buttons 4 (up) and 5 (down).
+    for (int n = 0; n < std::abs(delta) / 120; ++n) {
+      Run(delta > 0 ? "click 4" : "click 5");
+      PumpFor(10);
+    }
+    PumpFor(20);
+  }
+  void PressKey(ui::WindowWnd& wnd, uint32_t vk, bool shift) override {
+    FocusPointer(wnd);
+    Run(std::string("key ") + (shift ? "shift+" : "") + KeyName(vk));
+    PumpFor(20);
+  }
+  void TypeText(ui::WindowWnd& wnd, const std::string& text) override {
+    FocusPointer(wnd);
+    Run("type --delay 5 '" + text + "'");
+    PumpFor(20);
+  }
+  bool RepaintPending(ui::WindowWnd& wnd) override {
+    GdkWindow* gw = GdkOf(wnd);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    cairo_region_t* area = gw ? gdk_window_get_update_area(gw) : nullptr;
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!area) return false;
+    // Taking the area took it from GDK too: give it back.
+    gdk_window_invalidate_region(gw, area, TRUE);
+    cairo_region_destroy(area);
+    return true;
+  }
+  void Settle(ui::WindowWnd& wnd) override {
+    uitest::WaitForGtk([&] { return !RepaintPending(wnd); }, 2000);
+    PumpFor(20);
+  }
+  ui::CursorShape Cursor(ui::WindowWnd& wnd) override {
+    GdkWindow* gw = GdkOf(wnd);
+    GdkCursor* now = gw ? gdk_window_get_cursor(gw) : nullptr;
+    if (!now) return ui::CursorShape::Arrow;
+    // GDK keeps one cursor object per name and display.
+    const std::pair<const char*, ui::CursorShape> names[] = {
+        {"pointer", ui::CursorShape::Hand},     {"text", ui::CursorShape::IBeam},
+        {"ew-resize", ui::CursorShape::SizeWE}, {"ns-resize", ui::CursorShape::SizeNS},
+        {"default", ui::CursorShape::Arrow},
+    };
+    for (const auto& [name, shape] : names) {
+      GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(gw), name);
+      const bool same = c == now;
+      if (c) g_object_unref(c);
+      if (same) return shape;
+    }
+    return ui::CursorShape::Arrow;
+  }
+  std::string ToolTip(ui::WindowWnd& wnd) override {
+    GtkWidget* w = uitest::WidgetOf(wnd);
+    gchar* tip = w ? gtk_widget_get_tooltip_text(w) : nullptr;
+    const std::string out = tip ? tip : "";
+    g_free(tip);
+    return out;
   }
   void Later(std::function<void()> task) override {
     auto* t = new std::function<void()>(std::move(task));
@@ -47,15 +110,38 @@ class GtkTestBackend : public TestBackend {
   void Wait(unsigned ms) override { PumpFor(static_cast<int>(ms) + 60); }
 
  private:
-  static void Run(const std::string& args) {
-    (void)std::system(("xdotool " + args + " >/dev/null 2>&1").c_str());
+  static void Run(const std::string& args) { (void)uitest::Xdotool(args); }
+  static void PumpFor(int ms) { uitest::PumpGtk(ms); }
+  static GdkWindow* GdkOf(ui::WindowWnd& wnd) {
+    GtkWidget* w = uitest::WidgetOf(wnd);
+    return w ? gtk_widget_get_window(w) : nullptr;
   }
-  static void PumpFor(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-      ui::CurrentGtk()->Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < end);
+  static void MoveTo(ui::WindowWnd& wnd, ui::Point client) {
+    const ui::Point p = wnd.ClientToScreen(client);
+    Run("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+    PumpFor(20);
+  }
+  // X focus follows the pointer when no window manager runs.
+  static void FocusPointer(ui::WindowWnd& wnd) {
+    const ui::Point p = wnd.ClientToScreen(wnd.GetClientRect().Center());
+    Run("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+    PumpFor(20);
+  }
+  static const char* KeyName(uint32_t vk) {
+    switch (vk) {
+      case ui::UIVK_ESCAPE: return "Escape";
+      case ui::UIVK_RETURN: return "Return";
+      case ui::UIVK_BACK: return "BackSpace";
+      case ui::UIVK_DELETE: return "Delete";
+      case ui::UIVK_LEFT: return "Left";
+      case ui::UIVK_RIGHT: return "Right";
+      case ui::UIVK_UP: return "Up";
+      case ui::UIVK_DOWN: return "Down";
+      case ui::UIVK_HOME: return "Home";
+      case ui::UIVK_END: return "End";
+      case ui::UIVK_SPACE: return "space";
+      default: return "Tab";
+    }
   }
 };
 
@@ -68,10 +154,6 @@ std::unique_ptr<TestBackend> MakeDisplayBackend(const std::string& name, std::st
     if (error) *error = "no display back end named " + name;
     return nullptr;
   }
-  if (!ui::CurrentGtk()) {
-    auto backend = ui::GtkBackend::Create(error);
-    if (!backend) return nullptr;
-    ui::SetBackend(std::move(backend));
-  }
+  if (!uitest::InstallGtk(error)) return nullptr;
   return std::make_unique<GtkTestBackend>();
 }

@@ -21,7 +21,7 @@
 #include "windows/irregular_window.h"
 #include "windows/protocol_wnd.h"
 #include "windows/route_wnd.h"
-#include "windows_fixture.h"
+#include "gtk_windows_fixture.h"
 #include "x11_probe.h"
 
 extern char** environ;
@@ -60,45 +60,17 @@ constexpr const char* kOwner = R"(<Window size="400,300">
   </HorizontalLayout></VerticalLayout>
 </Window>)";
 
-class GtkShapedTest : public ::testing::Test {
+class GtkShapedTest : public GtkWindowsFixture {
  protected:
-  static void SetUpTestSuite() {
-    if (ui::CurrentGtk()) return;
-    std::string error;
-    auto backend = ui::GtkBackend::Create(&error);
-    ASSERT_TRUE(backend) << "these tests need an X display: " << error;
-    ui::SetBackend(std::move(backend));
-  }
   void SetUp() override {
-    ASSERT_TRUE(ui::CurrentGtk()) << "no display";
-    dir = InstallTestTextsAndSkin();
+    GtkWindowsFixture::SetUp();
     Xdotool("mousemove 1270 1010");
   }
   void TearDown() override {
     StopCompositor();
-    for (int i = 0; i < 20 && !ui::LiveWindows().empty(); ++i) {
-      ui::LiveWindows().back()->Destroy();
-      Pump(20);
-    }
-    RemoveTestTextsAndSkin(dir);
+    GtkWindowsFixture::TearDown();
   }
 
-  static void Pump(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-      ui::CurrentGtk()->Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < end);
-  }
-  static bool WaitFor(const std::function<bool()>& ok, int ms = 3000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      ui::CurrentGtk()->Pump();
-      if (ok()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return ok();
-  }
   static unsigned Screen(int x, int y) {
     unsigned rgb = 0xDEAD;
     EXPECT_TRUE(ScreenPixel(x, y, &rgb));
@@ -111,9 +83,6 @@ class GtkShapedTest : public ::testing::Test {
       *got = Screen(x, y);
       return Near(*got, want, tol);
     });
-  }
-  static int Xdotool(const std::string& args) {
-    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str());
   }
   static bool Composited() { return gdk_screen_is_composited(gdk_screen_get_default()); }
   bool StartCompositor() {
@@ -144,7 +113,6 @@ class GtkShapedTest : public ::testing::Test {
     Pump(100);
   }
 
-  std::filesystem::path dir;
   RecordingWnd under{kUnder};
   CIrregularWindow shaped;
   pid_t compositor = 0;
@@ -237,6 +205,48 @@ TEST_F(GtkShapedTest, MainWindowsKeyColourShowsTheBackgroundAndDragsIt) {
   shaped.BackgroundWindow()->ShowWindowCmd(ui::UISW_SHOWNORMAL);
   EXPECT_FALSE(main.IsIconic());
   Xdotool("mousemove 1270 1010");
+  main.Destroy();
+}
+
+// The window manager minimises the background (its button, the taskbar, a
+// key) and restores it: the windows learn of it as of the program's own
+// minimise, so the main window goes and comes back along. Window managers
+// do it by unmapping the window (ICCCM) or by marking it hidden (EWMH); with
+// no window manager running, the test does what one would.
+TEST_F(GtkShapedTest, WindowManagersMinimiseAndRestoreReachTheWindows) {
+  const ui::Point at{100, 120};
+  ASSERT_NO_FATAL_FAILURE(LayOut(at, ""));
+  RecordingWnd main{kMain};
+  ASSERT_TRUE(main.Create(shaped.BackgroundWindow(), "volan", 0x10CF0000, 0, 0, 0, 800, 572));
+  ASSERT_TRUE(shaped.AttachWindow(&main, BuiltBackground()));
+  main.ShowWindow(true, true);
+  ui::WindowWnd* bg = shaped.BackgroundWindow();
+  Pump(100);
+  const std::string xid = std::to_string(XidOf(gtk_widget_get_window(WidgetOf(*bg))));
+  ASSERT_NE(xid, "0");
+  const struct {
+    const char* how;
+    std::string minimise, restore;
+  } ways[] = {
+      {"unmapped", "xdotool windowunmap " + xid, "xdotool windowmap " + xid},
+      {"_NET_WM_STATE_HIDDEN",
+       "xprop -id " + xid + " -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN",
+       "xprop -id " + xid + " -remove _NET_WM_STATE"},
+  };
+  for (const auto& way : ways) {
+    ASSERT_EQ(std::system((way.minimise + " >/dev/null 2>&1").c_str()), 0) << way.how;
+    EXPECT_TRUE(WaitFor([&] { return bg->IsIconic(); })) << way.how << ": background not minimised";
+    EXPECT_TRUE(main.IsIconic()) << way.how << ": main window not taken along";
+    EXPECT_TRUE(bg->IsVisible()) << way.how;
+    ASSERT_EQ(std::system((way.restore + " >/dev/null 2>&1").c_str()), 0) << way.how;
+    EXPECT_TRUE(WaitFor([&] { return !bg->IsIconic(); })) << way.how << ": background not restored";
+    EXPECT_FALSE(main.IsIconic()) << way.how << ": main window not brought back";
+    Pump(50);
+    // Still restored once the window system has caught up with our answer.
+    EXPECT_FALSE(bg->IsIconic()) << way.how;
+  }
+  unsigned got = 0;
+  EXPECT_TRUE(ScreenShows(at.x + 400, at.y + 300, kMainGrey, &got)) << "main window " << std::hex << got;
   main.Destroy();
 }
 

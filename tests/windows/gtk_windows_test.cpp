@@ -25,7 +25,7 @@
 #include "settings/setting_store.h"
 #include "shell/language.h"
 #include "shell/paths.h"
-#include "windows_fixture.h"
+#include "gtk_windows_fixture.h"
 #include "x11_probe.h"
 
 namespace {
@@ -84,48 +84,8 @@ class Pixels {
   cairo_surface_t* s_;
 };
 
-class GtkWindowsTest : public ::testing::Test {
+class GtkWindowsTest : public GtkWindowsFixture {
  protected:
-  static void SetUpTestSuite() {
-    if (ui::CurrentGtk()) return;
-    std::string error;
-    auto backend = ui::GtkBackend::Create(&error);
-    ASSERT_TRUE(backend) << "these tests need an X display: " << error;
-    ui::SetBackend(std::move(backend));
-  }
-  void SetUp() override {
-    ASSERT_TRUE(ui::CurrentGtk()) << "no display";
-    dir = InstallTestTextsAndSkin();
-  }
-  void TearDown() override {
-    for (int i = 0; i < 20 && !ui::LiveWindows().empty(); ++i) {
-      ui::LiveWindows().back()->Destroy();
-      Pump(20);
-    }
-    RemoveTestTextsAndSkin(dir);
-  }
-
-  static ui::GtkBackend& Gtk() { return *ui::CurrentGtk(); }
-  static void Pump(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-      Gtk().Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < end);
-  }
-  static bool WaitFor(const std::function<bool()>& ok, int ms = 3000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      Gtk().Pump();
-      if (ok()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return ok();
-  }
-  static GtkWidget* WidgetOf(ui::WindowWnd& wnd) {
-    ui::GtkHost* h = Gtk().HostOf(wnd);
-    return h ? h->Widget() : nullptr;
-  }
   // The window as the library draws it now (always right, whatever covers it).
   static Pixels Drawn(ui::WindowWnd& wnd) {
     const ui::Rect r = wnd.GetClientRect();
@@ -158,17 +118,12 @@ class GtkWindowsTest : public ::testing::Test {
   static std::string WmClass(ui::WindowWnd& wnd) {
     return WmClassOf(gtk_widget_get_window(WidgetOf(wnd)));
   }
-  static int Xdotool(const std::string& args) {
-    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str());
-  }
   static ui::Rect ScreenRectOf(ui::WindowWnd& wnd, const char* control) {
     ui::Control* c = wnd.GetPaintManager()->FindControl(control);
     const ui::Rect r = c ? c->GetPos() : ui::Rect{};
     const ui::Point tl = wnd.ClientToScreen({r.left, r.top});
     return {tl.x, tl.y, tl.x + r.Width(), tl.y + r.Height()};
   }
-
-  std::filesystem::path dir;
 };
 
 const Rgb kTitleBand = Hex(0x3A86F0);
@@ -390,6 +345,40 @@ TEST_F(GtkWindowsTest, SettingWindowDrawsItsSections) {
       << "hosts button caption";
   f->Close(1);
   EXPECT_TRUE(WaitFor([&] { return ui::LiveWindows().empty(); }));
+}
+
+// Round corners cut the window the moment they are set, and again at once
+// after a resize: the screen shows what lies under a corner without waiting
+// for something else to repaint the window.
+TEST_F(GtkWindowsTest, RoundCornersCutTheWindowAtOnce) {
+  const Rgb green = Hex(0x00C000);
+  RecordingWnd under(R"(<Window size="400,300"><VerticalLayout bkcolor="#FF00C000"/></Window>)");
+  RecordingWnd top(R"(<Window size="300,200"><VerticalLayout bkcolor="#FFFFFFFF"/></Window>)");
+  const ui::Point at{200, 200};
+  ASSERT_TRUE(under.Create(nullptr, "under", ui::UIWS_POPUP, 0, at.x - 20, at.y - 20, 400, 300));
+  under.ShowWindow(true, false);
+  ASSERT_TRUE(top.Create(nullptr, "top", ui::UIWS_POPUP, 0, at.x, at.y, 300, 200));
+  top.ShowWindow(true, false);
+  auto screen = [](int x, int y) {
+    unsigned rgb = 0;
+    EXPECT_TRUE(ScreenPixel(x, y, &rgb));
+    return Hex(rgb);
+  };
+  auto shows = [&](int x, int y, const Rgb& want) {
+    return WaitFor([&] { return Near(screen(x, y), want); }, 1000);
+  };
+  ASSERT_TRUE(shows(at.x, at.y, kWhite) && shows(at.x + 299, at.y + 199, kWhite)) << "square window";
+  Pump(200);  // nothing left to paint
+
+  top.GetHost()->SetRoundRegion({12, 12});
+  EXPECT_TRUE(shows(at.x, at.y, green)) << "top-left corner still drawn: " << screen(at.x, at.y);
+  EXPECT_TRUE(shows(at.x + 299, at.y + 199, green)) << "bottom-right corner";
+  EXPECT_TRUE(shows(at.x + 150, at.y + 100, kWhite)) << "inside";
+
+  top.ResizeClient(340, 230);
+  EXPECT_TRUE(shows(at.x + 339, at.y + 229, green)) << "new corner: " << screen(at.x + 339, at.y + 229);
+  EXPECT_TRUE(shows(at.x + 299, at.y + 199, kWhite)) << "old corner is inside now";
+  EXPECT_TRUE(shows(at.x + 330, at.y + 115, kWhite)) << "new edge";
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include "ui/core/window_registry.h"
 #include "windows/notice_check.h"
 #include "windows/pop_wnd.h"
-#include "windows_fixture.h"
+#include "gtk_windows_fixture.h"
 
 namespace {
 
@@ -41,18 +41,11 @@ class PayRecorder : public RecordingWnd {
   }
 };
 
-class NoticeGtkTest : public ::testing::Test {
+class NoticeGtkTest : public GtkWindowsFixture {
  protected:
-  static void SetUpTestSuite() {
-    if (ui::CurrentGtk()) return;
-    std::string error;
-    auto backend = ui::GtkBackend::Create(&error);
-    ASSERT_TRUE(backend) << "these tests need an X display: " << error;
-    ui::SetBackend(std::move(backend));
-  }
   void SetUp() override {
-    ASSERT_TRUE(ui::CurrentGtk()) << "no display";
-    dir = InstallTestTextsAndSkin();
+    GtkWindowsFixture::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(main.Create(nullptr, "volan", ui::UIWS_POPUP, 0, 100, 100, 640, 480));
     main.ShowWindow();
     settings.LoadFromText("[Setting]\r\nusername=u\r\n");
@@ -63,22 +56,8 @@ class NoticeGtkTest : public ::testing::Test {
               "<a href='inline:pay' target='_blank' style='display:block;width:100%;height:100vh;"
               "font:24px sans-serif'>Upgrade now</a></body></html>"));
   }
-  void TearDown() override {
-    for (int i = 0; i < 20 && !ui::LiveWindows().empty(); ++i) {
-      ui::LiveWindows().back()->Destroy();
-      WaitFor([] { return false; }, 20);
-    }
-    RemoveTestTextsAndSkin(dir);
-  }
-  static bool WaitFor(const std::function<bool()>& ok, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      ui::CurrentGtk()->Pump();
-      if (ok()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return ok();
-  }
+  // The page loads and the worker's window comes up slowly: more time.
+  static bool WaitFor(const std::function<bool()>& ok, int ms = 10000) { return uitest::WaitForGtk(ok, ms); }
   static std::string Output(const std::string& cmd) {
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -113,7 +92,6 @@ class NoticeGtkTest : public ::testing::Test {
                     .c_str());
   }
 
-  std::filesystem::path dir;
   PayRecorder main;
   TempDir cfg;
   SettingStore settings{cfg.File("config.ini")};

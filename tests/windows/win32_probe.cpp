@@ -132,9 +132,10 @@ bool ScreenShows(const ui::WindowWnd& wnd, ui::Point p, Rgb want) {
   return WaitFor([&] { return IsNear(OnScreen(wnd).At(p.x, p.y), want); });
 }
 
-static void Mouse(DWORD flags, ui::Point p) {
+void Mouse(DWORD flags, ui::Point p, DWORD data) {
   INPUT in{};
   in.type = INPUT_MOUSE;
+  in.mi.mouseData = data;
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   in.mi.dx = static_cast<LONG>((p.x * 65535 + w / 2) / std::max(1, w - 1));
   in.mi.dy = static_cast<LONG>((p.y * 65535 + h / 2) / std::max(1, h - 1));

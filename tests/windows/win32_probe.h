@@ -52,6 +52,8 @@ bool WaitFor(const std::function<bool()>& ok, int ms = 3000);
 bool ScreenShows(const ui::WindowWnd& wnd, ui::Point p, Rgb want);
 // Hardware input: the pointer to a screen point, a left click there.
 void MoveTo(ui::Point screen);
+// One mouse input at a screen point (MOUSEEVENTF_* flags, wheel data).
+void Mouse(DWORD flags, ui::Point screen, DWORD data = 0);
 void ClickAt(ui::Point screen);
 ui::Rect ScreenRectOf(ui::WindowWnd& wnd, const char* control);
 std::string ClassOf(const ui::WindowWnd& wnd);

@@ -37,3 +37,5 @@ bool ScreenPixel(int x, int y, unsigned* rgb) {
   XDestroyImage(img);
   return true;
 }
+
+unsigned long XidOf(GdkWindow* window) { return window ? GDK_WINDOW_XID(window) : 0; }

@@ -11,3 +11,6 @@ std::string WmClassOf(GdkWindow* window);
 // The colour (0xRRGGBB) the screen shows at a root-window point, as the X
 // server (or the compositor drawing on it) left it; false off screen.
 bool ScreenPixel(int x, int y, unsigned* rgb);
+
+// The X window id of a GDK window (0 for none), for xdotool and xprop.
+unsigned long XidOf(GdkWindow* window);

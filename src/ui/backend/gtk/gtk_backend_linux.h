@@ -28,6 +28,7 @@
 
 #include "ui/core/backend.h"
 #include "ui/core/thread_queue.h"
+#include "ui/backend/gtk/gtk_x11_shape_linux.h"
 
 namespace ui {
 
@@ -162,6 +163,7 @@ class GtkHost : public WindowHost {
   static gboolean OnFocus(GtkWidget*, GdkEventFocus* e, gpointer self);
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer self);
   static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self);
   static void OnRealize(GtkWidget*, gpointer self);
   static void OnCommit(GtkIMContext*, const gchar* text, gpointer self);

@@ -174,6 +174,22 @@ gboolean GtkHost::OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the window goes when the library destroys it
 }
 
+gboolean GtkHost::OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+  auto* self = static_cast<GtkHost*>(data);
+  if (!(e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) || !self->Alive() || !self->visible_) {
+    return FALSE;
+  }
+  const bool iconified = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  // Our own Show() already told the window.
+  if (iconified == self->iconic_) return FALSE;
+  // The window manager minimised or restored the window (its button, the
+  // taskbar, a key): the window gets the command it would send itself, so
+  // what follows a minimise (owned windows, the shaped background, hiding
+  // to the tray) happens as for the program's own.
+  self->Deliver(UIMSG_SYSCOMMAND, iconified ? UISC_MINIMIZE : UISC_RESTORE, 0);
+  return FALSE;
+}
+
 gboolean GtkHost::OnGrabBroken(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkHost*>(data);
   self->grabbed_ = false;

@@ -93,6 +93,7 @@ GtkHost::GtkHost(GtkBackend& backend, WindowWnd& wnd, const WindowCreateParams& 
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(OnFocus), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
   g_signal_connect(window_, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
   g_signal_connect(window_, "realize", G_CALLBACK(OnRealize), this);
   im_ = gtk_im_multicontext_new();
@@ -254,10 +255,13 @@ void GtkHost::SetRoundRegion(Size corner) {
   if (destroyed_) return;
   if (corner.cx <= 0 && corner.cy <= 0) {
     gtk_widget_shape_combine_region(window_, nullptr);
+    SetXShapeNow(window_, nullptr);
     return;
   }
   cairo_region_t* region = RoundRegion(rect_.Width(), rect_.Height(), corner);
+  // GTK keeps it for its own paints; the X server gets it now.
   gtk_widget_shape_combine_region(window_, region);
+  SetXShapeNow(window_, region);
   cairo_region_destroy(region);
 }
 
