@@ -53,7 +53,7 @@ void Pump() { g_driver->Pump(); }
 // A list of bare rows of the row height: the baseline.
 double BareRows(CVolanFrame& frame, int n) {
   auto* list = frame.Manager().FindControlAs<ui::List>("serverlist");
-  list->RemoveAll();
+  frame.ParseAccountReply();  // empties the list
   frame.Manager().UpdateLayout();
   Pump();
   const double t0 = ThreadSeconds();
