@@ -6,7 +6,8 @@
 // that are looked at. Once made, the content is what the record gives,
 // built with the row layout data as it stands.
 //
-// UI thread of the main window only. The row owns a copy of its record.
+// UI thread of the main window only. The list owns the row (and the row
+// its content); the row keeps a copy of its record.
 #include <string>
 #include <string_view>
 
