@@ -3,7 +3,9 @@
 //     and the "allopt" tab built and laid out;
 //  2. a switch between two tabs of 1,000 rows each, built and laid out.
 // Each against a baseline measured in the same run: as many bare list rows
-// added to the same list and laid out. CPU time of this thread (the machine
+// added to the same list and laid out. Rows make their labels when they
+// come into view, so the first paint of the built tab (headless drawing
+// list) is reported too, against the paint of the bare rows. CPU time of this thread (the machine
 // is shared, so wall time would mostly measure the neighbours); the median
 // of several runs. Prints figures and ratios; asserts nothing.
 #include <time.h>
@@ -53,7 +55,7 @@ void Pump() { g_driver->Pump(); }
 // A list of bare rows of the row height: the baseline.
 double BareRows(CVolanFrame& frame, int n) {
   auto* list = frame.Manager().FindControlAs<ui::List>("serverlist");
-  list->RemoveAll();
+  frame.ParseAccountReply();  // empties the list
   frame.Manager().UpdateLayout();
   Pump();
   const double t0 = ThreadSeconds();
@@ -115,9 +117,17 @@ int main() {
   auto* frame = new CVolanFrame(big, std::make_unique<SilentEchoer>(), hooks);
   if (!frame->Create(nullptr, "bench", ui::UIWS_POPUP, 0, 0, 0, 800, 572)) return 1;
 
-  std::vector<double> parse, bare10k, tab, bare1k;
+  std::vector<double> parse, bare10k, tab, bare1k, paint, barePaint;
+  auto timePaint = [&](std::vector<double>& out) {
+    const double t0 = ThreadSeconds();
+    const size_t ops = driver.Paint(*frame).size();
+    out.push_back(ThreadSeconds() - t0);
+    return ops;
+  };
+  size_t opsRows = 0;
   for (int r = 0; r < kRuns; ++r) {
     bare10k.push_back(BareRows(*frame, 10000));
+    timePaint(barePaint);
     // After sign-in the list starts empty.
     frame->ParseAccountReply();
     driver.Pump();
@@ -127,6 +137,7 @@ int main() {
     frame->ShowArea("allopt");
     frame->Manager().UpdateLayout();
     parse.push_back(ThreadSeconds() - t0);
+    opsRows = timePaint(paint);
     driver.Pump();
   }
   frame->Model().SetAccountReply(twoTabs);
@@ -149,6 +160,7 @@ int main() {
   fs::remove_all(dir);
 
   const double p = Median(parse), b10 = Median(bare10k), t = Median(tab), b1 = Median(bare1k);
+  const double pp = Median(paint), bp = Median(barePaint);
   std::printf("main window node list, CPU time, median of %d runs\n", kRuns);
   std::printf("  10,000-node reply split + \"allopt\" built   %7.2f ms  (bare rows %6.2f ms)  ratio %.1f"
               "  goal <= 50 ms\n",
@@ -156,6 +168,9 @@ int main() {
   std::printf("  tab switch, 1,000 rows built               %7.2f ms  (bare rows %6.2f ms)  ratio %.1f"
               "  goal <= 30 ms\n",
               t * 1e3, b1 * 1e3, t / b1);
+  std::printf("  first paint of the built \"allopt\" tab     %7.2f ms  (bare rows %6.2f ms)  ratio %.1f"
+              "  (%zu drawing operations)\n",
+              pp * 1e3, bp * 1e3, pp / bp, opsRows);
   std::printf("  (last list shown: %d rows)\n", rows10k);
   return 0;
 }

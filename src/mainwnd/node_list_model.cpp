@@ -205,7 +205,11 @@ void NodeListModel::SetAccountReply(std::string reply) {
 }
 
 void NodeListModel::NoteRowAdded(const NodeRow& row, int rowIndex) {
-  rowIndexByIp_[row.address] = rowIndex;
+  NoteRowAdded(row.address, rowIndex);
+}
+
+void NodeListModel::NoteRowAdded(std::uint32_t address, int rowIndex) {
+  rowIndexByIp_[address] = rowIndex;
 }
 
 std::optional<int> NodeListModel::RowIndexByIp(std::uint32_t address) const {

@@ -119,6 +119,7 @@ class NodeListModel {
   // address, and an address that is no dotted IPv4 text is kept under
   // kInetNone.
   void NoteRowAdded(const NodeRow& row, int rowIndex);
+  void NoteRowAdded(std::uint32_t address, int rowIndex);
   // The row index noted for an address (network order), if any.
   std::optional<int> RowIndexByIp(std::uint32_t address) const;
 

@@ -51,6 +51,7 @@ namespace ui {
 class Control;
 class List;
 }  // namespace ui
+class NodeRowElement;
 
 // Window messages of the main window.
 inline constexpr unsigned WM_TRAYICON = 1024;
@@ -204,6 +205,8 @@ class CVolanFrame : public CUIBase,
   void OpenMenu(ui::NotifyMsg& msg);
   void Quit();
   void TakeLatencyResults();
+  // Whether shownRows_[index] is still that row of the list.
+  bool IsShownRow(size_t index) const;
   void SetLabel(const char* name, const std::string& text);
 
   ui::PaintManager m_pm;
@@ -214,8 +217,10 @@ class CVolanFrame : public CUIBase,
   ui::List* list_ = nullptr;
   ui::Control* selectedRow_ = nullptr;
   std::unordered_map<std::string, ui::Control*> named_;
-  // The address of each shown row (inet_addr of its IP), in row order.
+  // The address of each shown row (inet_addr of its IP), and the row, in
+  // row order; the rows are the list's (it owns them).
   std::vector<std::uint32_t> shownAddresses_;
+  std::vector<NodeRowElement*> shownRows_;
   std::array<ui::WebBrowser*, 4> panes_{};
   std::array<std::string, 4> pendingUrl_;
   std::unique_ptr<FrameConnection> connection_;

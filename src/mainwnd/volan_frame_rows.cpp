@@ -1,42 +1,17 @@
 // The node list of the main window: rows built from node records, the area
 // tabs, selection, locking and the latency cells.
-#include <cstdio>
 #include <string_view>
 
 #include "mainwnd/volan_frame.h"
+#include "mainwnd/node_row.h"
 #include "shell/language.h"
-#include "ui/controls/label.h"
 #include "ui/controls/list.h"
-#include "ui/controls/progress.h"
-#include "ui/core/attributes.h"
-#include "ui/core/container.h"
 #include "windows/control_names.h"
 
 // layouts: main.xml
 
 namespace {
 
-// Layout data of a row, applied as it stands.
-constexpr char kRowAttrs[] = "height=\"35\" ";
-constexpr char kBodyAttrs[] = "float=\"false\" ";
-constexpr char kFirstAreaAttrs[] = "name=\"first_area\" float=\"false\" width=\"180\" ";
-constexpr char kFlagAttrs[] =
-    "name=\"flag_ico\" float=\"false\" padding=\"10,12,0,0\" width=\"16\" height=\"12\" bkimage=%s";
-constexpr char kNameAttrs[] =
-    "textcolor=\"#FF666666\" font=\"2\" align=\"left\" textpadding=\"13,12,0,0\"";
-constexpr char kDescAttrs[] =
-    "textcolor=\"#FF666666\" float=\"false\" width=\"312\" align=\"left\" textpadding=\"0,12,0,0\" "
-    "font=\"2\" ";
-constexpr char kDelayAttrs[] =
-    "align=\"left\" textcolor=\"#FF666666\" textpadding=\"0,12,0,0\" width=\"75\" font=\"2\" ";
-constexpr char kLastAreaAttrs[] = "name=\"last_area\" float=\"false\" width=\"95\" ";
-constexpr char kBarBoxAttrs[] =
-    "float=\"false\" inset=\"0,2,0,2\" align=\"center\" height=\"11\" padding=\"0,12,0,0\" "
-    "width=\"50\"";
-constexpr char kBarAttrs[] = "align=\"center\"";
-constexpr char kPercentAttrs[] =
-    "align=\"left\" textcolor=\"#FF666666\" textpadding=\"2,0,0,0\" textpadding=\"0,12,0,0\" "
-    "font=\"2\" ";
 constexpr char kHighlightAttrs[] = "textcolor=\"#FFB16FA1\" font=\"2\"";
 constexpr char kPlainAttrs[] = "textcolor=\"#FF666666\" font=\"2\"";
 
@@ -47,46 +22,6 @@ constexpr const char* kRowLabels[] = {"serv_name", "serv_desc", "serv_delay", "p
 constexpr const char* kLockedChoices[] = {"PPTP",     "L2TP",     "OVPN-UDP",  "OVPN-TCP",
                                           "OVPN-UDP+", "OVPN-TCP+", "IPSEC",     "SSTP",
                                           "NULL",     "route_ipscope"};
-
-// An attribute list parsed once by the library's own parser and applied
-// pair by pair, as ApplyAttributeList applies the text: a list of 10,000
-// rows then parses each list once instead of 10,000 times.
-class ParsedAttrs {
- public:
-  explicit ParsedAttrs(std::string_view text) { ui::ParseAttributeList(text, pairs_); }
-  void ApplyTo(ui::Control& c) const {
-    for (const auto& [name, value] : pairs_) c.SetAttribute(name, value);
-  }
-
- private:
-  ui::AttributePairs pairs_;
-};
-
-template <typename T>
-T* Make(const ParsedAttrs& attrs) {
-  T* c = new T();
-  attrs.ApplyTo(*c);
-  return c;
-}
-
-struct RowAttrs {
-  ParsedAttrs row{kRowAttrs}, body{kBodyAttrs}, first{kFirstAreaAttrs}, name{kNameAttrs},
-      desc{kDescAttrs}, delay{kDelayAttrs}, last{kLastAreaAttrs}, barBox{kBarBoxAttrs},
-      bar{kBarAttrs}, percent{kPercentAttrs};
-};
-
-const RowAttrs& Attrs() {
-  static const RowAttrs& attrs = *new RowAttrs;
-  return attrs;
-}
-
-ui::Label* HiddenLabel(const std::string& name, const std::string& text) {
-  auto* label = new ui::Label();
-  label->SetName(name);
-  label->SetText(text);
-  label->SetVisible(false);
-  return label;
-}
 
 void ApplyToLabels(ui::PaintManager& pm, ui::Control* row, const char* attrs) {
   if (!row) return;
@@ -100,64 +35,25 @@ void CVolanFrame::ParseAccountReply() {
   // The model split the reply when it was stored; the list empties here.
   if (list_) list_->RemoveAll();
   shownAddresses_.clear();
+  shownRows_.clear();
   selectedRow_ = nullptr;
 }
 
 void CVolanFrame::AddNodeRow(const std::string& record) {
   if (!list_) return;
-  const NodeRow node = ReadNodeRow(record);
-  const bool isConnected = !ConnectedNodeName.empty() && node.nasname == ConnectedNodeName;
-
-  const RowAttrs& a = Attrs();
-  auto* row = Make<ui::ListContainerElement>(a.row);
-  auto* body = Make<ui::HorizontalLayout>(a.body);
-  auto* first = Make<ui::HorizontalLayout>(a.first);
-  // The flag's list differs by flag: its text is made and applied per row.
-  std::string flagAttrs(sizeof(kFlagAttrs) + node.flag.size(), '\0');
-  flagAttrs.resize(static_cast<size_t>(std::snprintf(flagAttrs.data(), flagAttrs.size(), kFlagAttrs,
-                                                     node.flag.c_str())));
-  auto* flag = new ui::Control();
-  flag->ApplyAttributeList(flagAttrs);
-  first->Add(flag);
-  auto* name = Make<ui::Label>(a.name);
-  name->SetName("serv_name");
-  name->SetText(node.nasname);
-  first->Add(name);
-  body->Add(first);
-  auto* desc = Make<ui::Label>(a.desc);
-  desc->SetName("serv_desc");
-  desc->SetText(node.info);
-  body->Add(desc);
-  auto* delay = Make<ui::Label>(a.delay);
-  delay->SetName("serv_delay");
-  body->Add(delay);
-  auto* last = Make<ui::HorizontalLayout>(a.last);
-  auto* barBox = Make<ui::Container>(a.barBox);
-  auto* bar = Make<ui::Progress>(a.bar);
-  bar->SetName("serv_playload");
-  bar->SetMinValue(0);
-  bar->SetMaxValue(100);
-  bar->SetValue(node.usage);
-  bar->SetBkImage("jdt_back.png");
-  bar->SetForeImage(node.barImage);
-  barBox->Add(bar);
-  last->Add(barBox);
-  auto* percent = Make<ui::Label>(a.percent);
-  percent->SetName("percent");
-  percent->SetText(node.usageText);
-  last->Add(percent);
-  body->Add(last);
-  body->Add(HiddenLabel("serv_ip", node.ip));
-  body->Add(HiddenLabel("serv_allow", node.allow));
-  body->Add(HiddenLabel("conn_type", node.connecttype));
-  for (const ConnectTypeEntry& e : node.ports) body->Add(HiddenLabel(e.name, e.value));
-  body->Add(HiddenLabel("area", node.area));
-  row->Add(body);
+  // The row makes its labels when it is first needed (node_row.h); the
+  // list keeps what it needs of every row now: the address and whether
+  // this is the connected node.
+  const bool isConnected =
+      !ConnectedNodeName.empty() && GetField(record, "nasname") == ConnectedNodeName;
+  const std::uint32_t address = InetAddr(GetField(record, "IP"));
+  auto* row = new NodeRowElement(record);
 
   const int index = list_->GetCount();
-  model_.NoteRowAdded(node, index);
+  model_.NoteRowAdded(address, index);
   list_->Add(row);
-  shownAddresses_.push_back(node.address);
+  shownAddresses_.push_back(address);
+  shownRows_.push_back(row);
 
   if (isConnected) {
     SelectedRowIndex = ConnectedRowIndex = list_->GetCount() - 1;
@@ -175,6 +71,7 @@ void CVolanFrame::ShowArea(const std::string& tab) {
   CurrentArea = tab;
   list_->RemoveAll();
   shownAddresses_.clear();
+  shownRows_.clear();
   selectedRow_ = nullptr;
   SelectedRowIndex = -1;
   if (connection_) connection_->SelectionChanged(-1);
@@ -249,6 +146,10 @@ const std::string* CVolanFrame::RecordAt(int index) const {
   return static_cast<size_t>(index) < group.size() ? &group[static_cast<size_t>(index)] : nullptr;
 }
 
+bool CVolanFrame::IsShownRow(size_t index) const {
+  return index < shownRows_.size() && RowAt(static_cast<int>(index)) == shownRows_[index];
+}
+
 ui::Control* CVolanFrame::RowAt(int index) const {
   if (!list_ || index < 0 || index >= list_->GetCount()) return nullptr;
   return list_->GetItemAt(index);
@@ -268,10 +169,10 @@ void CVolanFrame::PingAll() {
   const std::string timeout = GetLangText("str_ping_timeout");
   if (connection_ && connection_->Busy()) {
     // Probes would travel through the tunnel: show what was measured before.
-    for (int i = 0; i < list_->GetCount() && i < static_cast<int>(shownAddresses_.size()); ++i) {
-      const std::uint32_t ms = latency_.LatencyByIp(shownAddresses_[static_cast<size_t>(i)]);
-      if (ui::Control* cell = RowAt(i)->FindByName("serv_delay"))
-        cell->SetText(CachedCellText(ms, timeout));
+    for (size_t i = 0; i < shownRows_.size(); ++i) {
+      if (!IsShownRow(i)) continue;
+      const std::uint32_t ms = latency_.LatencyByIp(shownAddresses_[i]);
+      shownRows_[i]->SetDelayText(CachedCellText(ms, timeout));
     }
     return;
   }
@@ -295,13 +196,10 @@ void CVolanFrame::TakeLatencyResults() {
     // A result for an address no longer shown is dropped, not written into
     // whatever row now has its old index.
     std::optional<int> index = model_.RowIndexByIp(r.address);
-    ui::Control* row = index ? RowAt(*index) : nullptr;
-    const bool shown = row && static_cast<size_t>(*index) < shownAddresses_.size() &&
+    const bool shown = index && *index >= 0 && IsShownRow(static_cast<size_t>(*index)) &&
                        shownAddresses_[static_cast<size_t>(*index)] == r.address;
-    if (latency_.Apply(r, shown)) {
-      if (ui::Control* cell = row->FindByName("serv_delay"))
-        cell->SetText(LatencyCellText(r, timeout));
-    }
+    if (latency_.Apply(r, shown))
+      shownRows_[static_cast<size_t>(*index)]->SetDelayText(LatencyCellText(r, timeout));
   }
   if (latency_.PendingProbes() == 0 && !(connection_ && connection_->Busy())) {
     if (ui::Control* ping = Named("btn_ping")) ping->SetEnabled(true);

@@ -39,15 +39,18 @@ bool CPopBox::ShowBox(ui::WindowWnd* parent) {
 }
 
 void CPopBox::SetTexts() {
+  ui::Control* title = m_pm.FindControl("title");
   for (const BoxTexts& t : kBoxTexts) {
     if (BoxKind != t.kind) continue;
-    SetControlText(m_pm.FindControl("title"), GetLangText(t.title));
+    SetControlText(title, GetLangText(t.title));
     SetControlText(m_pm.FindControl("text"), message_);
     SetControlText(m_pm.FindControl("ok"), GetLangText(t.ok));
     if (t.cancel) SetControlText(m_pm.FindControl("cancel"), GetLangText(t.cancel));
-    return;
+    break;
   }
-  // Another kind only picks its layout.
+  // Another kind only picks its layout. The window has no frame of its own;
+  // its caption text also names it in the desktop's window lists.
+  if (title) SetTitle(title->GetText());
 }
 
 void CPopBox::Notify(ui::NotifyMsg& msg) {

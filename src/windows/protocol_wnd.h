@@ -9,7 +9,8 @@
 //
 // Use: `new CProtocolWnd(current, offered)`, AttachToOwner(button),
 // ShowAt(button's top-left corner in screen coordinates); the chooser moves
-// itself to (x + 6, y - h/2 - 12). UI thread.
+// itself to (x + 6, y - h/2 - 12). Its height fits the offered rows. UI
+// thread.
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class CProtocolWnd : public CDropDownWnd {
 
  private:
   void FillList();
+  void FitHeight();
 
   std::string currentProtocol_;
   std::vector<std::string> protocols_;

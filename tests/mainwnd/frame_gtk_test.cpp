@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -54,6 +55,15 @@ uint32_t PixelAt(cairo_surface_t* s, int x, int y) {
   return *reinterpret_cast<const uint32_t*>(d + y * cairo_image_surface_get_stride(s) + x * 4) &
          0xFFFFFF;
 }
+
+// Pointer input through the X server, so the back end's own event
+// translation is part of what is tested.
+void XDo(const std::string& args) {
+  (void)std::system(("xdotool " + args + " >/dev/null 2>&1").c_str());
+  Pump(40);
+}
+
+void MoveTo(ui::Point p) { XDo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); }
 
 int CountNot(cairo_surface_t* s, const ui::Rect& r, uint32_t bg) {
   int n = 0;
@@ -138,6 +148,7 @@ TEST_F(FrameGtkTest, FiveHundredNodesReachTheScreen) {
   EXPECT_EQ(pm.FindControl("curnode")->GetText(), frame->RowText(0, "serv_name"));
   EXPECT_NE(frame->RowText(0, "serv_delay"), "");
 
+  const ui::Rect inner0 = list->GetPos();
   cairo_surface_t* shot = Drawn(*frame);
   const fs::path shots = fs::path(VOLAN_BINARY_DIR) / "screenshots";
   fs::create_directories(shots);
@@ -150,6 +161,13 @@ TEST_F(FrameGtkTest, FiveHundredNodesReachTheScreen) {
   // Rows below the list's bottom are not drawn over the connect strip.
   const ui::Rect conn = pm.FindControl("conn")->GetPos();
   EXPECT_EQ(PixelAt(shot, conn.left + 2, conn.top + 2), 0xF7F9FCu);
+  // The list's scroll bar: a thumb drawn at the top of its track.
+  const ui::Rect bar = list->GetScrollBarRect(true);
+  const ui::Rect thumb = list->GetScrollThumbRect(true);
+  ASSERT_FALSE(thumb.IsEmpty());
+  EXPECT_EQ(thumb.top, bar.top);
+  const uint32_t track = PixelAt(shot, bar.left + 2, bar.bottom - 2);
+  EXPECT_EQ(CountNot(shot, thumb, track), thumb.Width() * thumb.Height()) << "thumb drawn";
   cairo_surface_destroy(shot);
   // What the screen shows: the soft background around the window, the colour
   // key's margin see-through.
@@ -160,6 +178,30 @@ TEST_F(FrameGtkTest, FiveHundredNodesReachTheScreen) {
     gdk_pixbuf_save(pb, (shots / "main_window_500_screen.png").c_str(), "png", nullptr, nullptr);
     g_object_unref(pb);
   }
+
+  // Dragging the thumb halfway down the track scrolls the rows by as much.
+  const int range = list->GetScrollRange().cy;
+  ASSERT_GT(range, 0);
+  const ui::Point grab = thumb.Center();
+  const int down = (bar.Height() - thumb.Height()) / 2;
+  MoveTo(frame->ClientToScreen(grab));
+  XDo("mousedown 1");
+  for (int step = 1; step <= 4; ++step)
+    MoveTo(frame->ClientToScreen({grab.x, grab.y + down * step / 4}));
+  XDo("mouseup 1");
+  Pump(100);
+  const int scrolled = list->GetScrollPos().cy;
+  EXPECT_NEAR(scrolled, static_cast<long>(range) * down / (bar.Height() - thumb.Height()), 40);
+  EXPECT_EQ(list->GetScrollThumbRect(true).top, thumb.top + down);
+  // The rows now in view are drawn.
+  cairo_surface_t* dragged = Drawn(*frame);
+  cairo_surface_write_to_png(dragged, (shots / "main_window_500_dragged.png").c_str());
+  const int shown = scrolled / 35 + 1;
+  const ui::Rect mid = frame->RowAt(shown)->FindByName("serv_name")->GetPos();
+  EXPECT_GE(mid.top, inner0.top);
+  EXPECT_EQ(frame->RowText(shown, "serv_name"), "节点" + std::to_string(shown));
+  EXPECT_GT(CountNot(dragged, mid, 0xFFFFFF), 10) << "row " << shown << " drawn";
+  cairo_surface_destroy(dragged);
 
   // The list scrolls to its last row.
   list->SelectItem(499);

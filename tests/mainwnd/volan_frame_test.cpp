@@ -264,6 +264,33 @@ TEST_F(FrameTest, LatencyCellsFillAndTheButtonComesBack) {
   EXPECT_EQ(echoer->Calls().size(), calls);
 }
 
+TEST_F(FrameTest, RowsOutOfViewAreMadeWhenNeededAndShowTheSame) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 60; ++i)
+    records.push_back(NodeRecord("日本", "jp" + std::to_string(i), "10.0.1." + std::to_string(i)));
+  ASSERT_TRUE(Open(AccountReplyOf(records)));
+  WaitForProbes();
+  auto content = [&](int index) { return dynamic_cast<ui::Container*>(frame->RowAt(index))->GetCount(); };
+  EXPECT_EQ(content(0), 1);
+  EXPECT_EQ(content(50), 0);
+  EXPECT_EQ(frame->RowAt(50)->GetFixedHeight(), 35);
+  // A latency result for a row not made yet is shown once it is.
+  echoer->Script(InetAddr("10.0.1.50"), {{true, 7}});
+  ASSERT_TRUE(drv.Click(*frame, "btn_ping"));
+  WaitForProbes();
+  EXPECT_EQ(content(50), 0);
+  EXPECT_EQ(RowPart(50, "serv_delay")->GetText(), "7ms");
+  EXPECT_EQ(RowPart(50, "serv_name")->GetText(), "jp50");
+  EXPECT_EQ(RowPart(51, "serv_delay")->GetText(), "str_ping_timeout");
+  EXPECT_EQ(RowPart(50, "serv_ip")->GetText(), "10.0.1.50");
+  // Selecting it highlights it like any other row.
+  auto* list = frame->Manager().FindControlAs<ui::List>("serverlist");
+  list->SelectItem(55);
+  EXPECT_EQ(frame->SelectedNodeName, "jp55");
+  EXPECT_EQ(TextColor(RowPart(55, "serv_name")), 0xFFB16FA1u);
+  EXPECT_EQ(TextColor(RowPart(0, "serv_name")), 0xFF666666u);
+}
+
 TEST_F(FrameTest, TrayIconMenuAndBalloon) {
   ASSERT_TRUE(Open(AccountReplyOf({NodeRecord("日本", "jp1", "10.0.0.1")})));
   ui::TrayState tray = drv.Tray(*frame);

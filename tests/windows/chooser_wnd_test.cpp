@@ -172,18 +172,18 @@ TEST_F(ChooserTest, EachRouteModeIsPostedToTheOwnerControl) {
 }
 
 TEST_F(ChooserTest, OpensBesideThePointAndStaysInTheWorkArea) {
-  // Work area 1280 x 800; the protocol chooser is 150 x 239, the route
-  // chooser 210 x 104.
+  // Work area 1280 x 800; the protocol chooser with one row is 150 x 39,
+  // the route chooser 210 x 104.
   const struct {
     bool route;
     ui::Point at;
     ui::Point want;
   } cases[] = {
-      {false, {300, 300}, {306, 300 - 119 - 12}},
+      {false, {300, 300}, {306, 300 - 19 - 12}},
       {true, {300, 300}, {306, 300 - 52 + 6}},
-      {false, {1270, 790}, {1280 - 150, 800 - 239}},  // bottom-right: up and left
+      {false, {1270, 795}, {1280 - 150, 800 - 39}},  // bottom-right: up and left
       {true, {1270, 790}, {1280 - 210, 800 - 104}},
-      {false, {10, 20}, {16, 20 - 131}},  // above the work area: left there
+      {false, {10, 20}, {16, 20 - 19 - 12}},  // above the work area: left there
   };
   for (const auto& c : cases) {
     ui::WindowWnd* w = c.route ? static_cast<ui::WindowWnd*>(OpenRoute(0, c.at))
@@ -192,6 +192,30 @@ TEST_F(ChooserTest, OpensBesideThePointAndStaysInTheWorkArea) {
     EXPECT_EQ((ui::Point{r.left, r.top}), c.want) << (c.route ? "route " : "protocol ") << c.at.x;
     EXPECT_TRUE(w->IsVisible());
     w->Close(1);
+    drv.Pump();
+  }
+}
+
+// The protocol chooser is as tall as its rows (25 px each, 6 px above and
+// below, a 1 px border), placed by that height.
+TEST_F(ChooserTest, ProtocolChooserFitsTheOfferedRows) {
+  const std::vector<std::string> all = {"PPTP", "L2TP", "OVPN-UDP", "OVPN-TCP", "OVPN-UDP+",
+                                        "OVPN-TCP+", "IPSEC", "SSTP", "AUTO"};
+  for (size_t n : {1u, 4u, 9u}) {
+    std::vector<std::string> offered(all.end() - static_cast<long>(n), all.end());
+    CProtocolWnd* chooser = OpenProtocol("AUTO", offered);
+    const ui::Rect r = chooser->GetWindowRect();
+    const int h = 14 + 25 * static_cast<int>(n);
+    EXPECT_EQ(r.Height(), h) << n;
+    EXPECT_EQ(r.Width(), 150) << n;
+    EXPECT_EQ(r.top, 300 - h / 2 - 12) << n;
+    auto* list = dynamic_cast<ui::List*>(drv.Find(*chooser, "listProtocol"));
+    ASSERT_NE(list, nullptr);
+    drv.Paint(*chooser);
+    const ui::Rect last = list->GetItemAt(static_cast<int>(n) - 1)->GetPos();
+    EXPECT_EQ(last.bottom, h - 7) << n << ": the last row ends above the bottom inset";
+    EXPECT_EQ(list->GetScrollRange().cy, 0) << n;
+    chooser->Close(1);
     drv.Pump();
   }
 }

@@ -225,7 +225,7 @@ TEST_F(NoticeRun, ThePopUpRunsOnItsOwnThreadAndTheStampIsWrittenWhenItCloses) {
   NoticeSeams s = Seams("vip", "2026-12-14");
   std::thread::id popThread;
   std::vector<std::string> navigations;
-  std::string title;
+  std::string title, windowTitle;
   s.show = [&](CPopWnd* pop) {
     popThread = std::this_thread::get_id();
     // Runs inside the pop-up's modal loop, on its thread.
@@ -236,6 +236,7 @@ TEST_F(NoticeRun, ThePopUpRunsOnItsOwnThreadAndTheStampIsWrittenWhenItCloses) {
       EXPECT_TRUE(drv.FireTimer(*pop, CPopWnd::kPageTimer));
       navigations = drv.Navigations(*web);
       title = drv.Find(*pop, "title")->GetText();
+      windowTitle = drv.Title(*pop);
       EXPECT_TRUE(pop->GetOwner() == &main);
       // A link opens in the browser and the pop-up stays.
       EXPECT_TRUE(drv.RequestNewWindow(*web, "https://svc/more"));
@@ -250,6 +251,7 @@ TEST_F(NoticeRun, ThePopUpRunsOnItsOwnThreadAndTheStampIsWrittenWhenItCloses) {
   EXPECT_NE(popThread, std::this_thread::get_id());
   EXPECT_TRUE(check.Shown());
   EXPECT_EQ(title, kExpiryTitle);
+  EXPECT_EQ(windowTitle, kExpiryTitle);  // names the window in window lists
   EXPECT_EQ(reminders.load(), 1);
   EXPECT_EQ(navigations,
             (std::vector<std::string>{"about:blank",

@@ -72,7 +72,8 @@ TEST_F(WindowsTest, PopBoxTextsByKind) {
     auto* box = new CPopBox(c.kind, message);
     ASSERT_TRUE(box->ShowBox(nullptr));
     drv.Pump();
-    EXPECT_EQ(drv.Title(*box), "");
+    // The caption text also names the window (window lists, the taskbar).
+    EXPECT_EQ(drv.Title(*box), c.title) << c.kind;
     ASSERT_NE(drv.Find(*box, "title"), nullptr) << c.kind;
     EXPECT_EQ(drv.Find(*box, "title")->GetText(), c.title) << c.kind;
     EXPECT_EQ(drv.Find(*box, "text")->GetText(), message) << c.kind;

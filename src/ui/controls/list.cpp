@@ -10,11 +10,36 @@
 
 namespace ui {
 
-List* ListContainerElement::GetOwnerList() const { return dynamic_cast<List*>(parent_); }
-
 bool ListContainerElement::Select(bool user) {
   List* list = GetOwnerList();
   return list && list->SelectInternal(index_, user, false);
+}
+
+void ListContainerElement::EnsureContent() {
+  if (built_) return;
+  built_ = true;
+  BuildContent();
+}
+
+void ListContainerElement::SetPos(const Rect& r) {
+  // Out of view only the row's own place matters (painting and hit tests
+  // stop at it); laying out thousands of rows' labels would be wasted.
+  if (owner_ && !owner_->InView(r)) {
+    Control::SetPos(r);
+    return;
+  }
+  EnsureContent();
+  HorizontalLayout::SetPos(r);
+}
+
+Control* ListContainerElement::FindByName(std::string_view name) {
+  EnsureContent();
+  return HorizontalLayout::FindByName(name);
+}
+
+Control* ListContainerElement::FindAt(Point p) {
+  if (visible_ && pos_.Contains(p)) EnsureContent();
+  return HorizontalLayout::FindAt(p);
 }
 
 bool ListContainerElement::DoEvent(UIEvent& event) {
@@ -67,11 +92,13 @@ bool List::Add(Control* child) { return AddAt(child, GetCount()); }
 bool List::AddAt(Control* child, int index) {
   if (!VerticalLayout::AddAt(child, index)) return false;
   if (cur_sel_ >= index) ++cur_sel_;
+  ListContainerElement* row = RowOf(child);
+  if (row) row->owner_ = this;
   if (index == GetCount() - 1) {
     // Appending is the common case (a list filled row by row): no renumbering.
-    if (auto* e = dynamic_cast<ListContainerElement*>(child)) {
-      e->index_ = index;
-      e->selected_ = false;
+    if (row) {
+      row->index_ = index;
+      row->selected_ = false;
     }
   } else {
     Reindex();
@@ -82,6 +109,8 @@ bool List::AddAt(Control* child, int index) {
 bool List::Remove(Control* child) { return RemoveAt(GetItemIndex(child)); }
 
 bool List::RemoveAt(int index) {
+  // The row may live on until the current message ends; it is no longer ours.
+  if (ListContainerElement* row = RowOf(GetItemAt(index))) row->owner_ = nullptr;
   if (!VerticalLayout::RemoveAt(index)) return false;
   if (cur_sel_ == index) {
     cur_sel_ = -1;
@@ -93,13 +122,16 @@ bool List::RemoveAt(int index) {
 }
 
 void List::RemoveAll() {
+  for (Control* c : items_) {
+    if (ListContainerElement* row = RowOf(c)) row->owner_ = nullptr;
+  }
   VerticalLayout::RemoveAll();
   cur_sel_ = -1;
 }
 
 void List::Reindex() {
   for (int i = 0; i < GetCount(); ++i) {
-    if (auto* e = dynamic_cast<ListContainerElement*>(items_[static_cast<size_t>(i)])) {
+    if (ListContainerElement* e = RowOf(items_[static_cast<size_t>(i)])) {
       e->index_ = i;
       e->selected_ = i == cur_sel_;
     }
@@ -110,13 +142,13 @@ bool List::SelectItem(int index, bool takeFocus) { return SelectInternal(index, 
 
 bool List::SelectInternal(int index, bool user, bool takeFocus) {
   if (index < -1 || index >= GetCount()) return false;
-  if (index >= 0 && !dynamic_cast<ListContainerElement*>(GetItemAt(index))) return false;
+  if (index >= 0 && !RowOf(GetItemAt(index))) return false;
   const int old = cur_sel_;
   if (takeFocus) SetFocus();
   if (index == old && !user) return true;
-  if (auto* e = dynamic_cast<ListContainerElement*>(GetItemAt(old))) e->selected_ = false;
+  if (ListContainerElement* e = RowOf(GetItemAt(old))) e->selected_ = false;
   cur_sel_ = index;
-  if (auto* e = dynamic_cast<ListContainerElement*>(GetItemAt(index))) e->selected_ = true;
+  if (ListContainerElement* e = RowOf(GetItemAt(index))) e->selected_ = true;
   if (index >= 0) EnsureVisible(index);
   Invalidate();
   if (manager_) manager_->SendNotify(this, "itemselect", static_cast<MsgParamW>(index), old);
@@ -159,7 +191,7 @@ bool List::DoEvent(UIEvent& event) {
     if (GetCount() == 0) return true;
     int next = cur_sel_ + (event.key == UIVK_DOWN ? 1 : -1);
     // Skip anything that is not a row.
-    while (next >= 0 && next < GetCount() && !dynamic_cast<ListContainerElement*>(GetItemAt(next))) {
+    while (next >= 0 && next < GetCount() && !RowOf(GetItemAt(next))) {
       next += event.key == UIVK_DOWN ? 1 : -1;
     }
     if (next >= 0 && next < GetCount()) SelectInternal(next, true, false);

@@ -21,6 +21,7 @@ class Canvas;
 class Container;
 enum class CursorShape;
 class Control;
+class ListContainerElement;
 class PaintManager;
 
 // Horizontal and vertical text alignment (the "align" attribute).
@@ -172,6 +173,8 @@ class Control {
   virtual CursorShape GetCursor() const;
   // Whether this control is an option of `group` (see Option).
   virtual bool IsInGroup(std::string_view group) const;
+  // The row interface when this control is a list row (see List), else nullptr.
+  virtual ListContainerElement* AsListElement();
 
   // Repaint and relayout requests go to the paint manager.
   void Invalidate();

@@ -21,4 +21,6 @@ CursorShape Control::GetCursor() const { return CursorShape::Arrow; }
 
 bool Control::IsInGroup(std::string_view) const { return false; }
 
+ListContainerElement* Control::AsListElement() { return nullptr; }
+
 }  // namespace ui
