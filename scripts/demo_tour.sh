@@ -16,52 +16,12 @@ note() {
 }
 miss() { failures+=("$*"); note "FAILED: $*"; }
 
-# Waits up to $2 seconds (default 30) for a shown window of class $1; prints its id.
-window_of() {
-  local id
-  for _ in $(seq $((${2:-30} * 10))); do
-    id=$(xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | head -1)
-    [ -n "$id" ] && { sleep 0.5; echo "$id"; return 0; }
-    kill -0 "$volan_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-shot() { import -window root "$out/$1.png" 2>/dev/null && note "screenshot $1.png"; }
-
-# Clicks the point (x, y) of window $1, in layout pixels.
-click_at() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  local tx=$((X + $2)) ty=$((Y + $3))
-  # --sync waits for a pointer motion, and there is none when the pointer
-  # already rests there (a second click on the same button).
-  if [ "$(xdotool getmouselocation | cut -d' ' -f1-2)" = "x:$tx y:$ty" ]; then
-    xdotool click 1
-  else
-    xdotool mousemove --sync "$tx" "$ty" click 1
-  fi
-  sleep 0.3
-}
+# shellcheck source=lib/xdrive.sh
+. "$src/scripts/lib/xdrive.sh"
 
 tunnel_up() { ip -n "$ns" -o link show type tun 2>/dev/null | grep -q tun; }
 
-# Waits up to $2 seconds for the test $1 (a command) to pass.
-until_ok() {
-  for _ in $(seq $(($2 * 5))); do "$1" && return 0; sleep 0.2; done
-  return 1
-}
 tunnel_down() { ! tunnel_up; }
-
-# "yes" when window $1 is stacked above window $2 (both children of the root;
-# xwininfo lists them top first).
-stacked_above() {
-  local a b
-  a=$(printf '0x%x' "$1"); b=$(printf '0x%x' "$2")
-  xwininfo -root -children | grep -o '^ *0x[0-9a-f]*' | tr -d ' ' |
-    awk -v a="$a" -v b="$b" '$0 == a { ia = NR } $0 == b { ib = NR } END { print (ia && ib && ia < ib) ? "yes" : "no" }'
-}
 
 run_tour() {
   note "volan started (pid $volan_pid) on $DISPLAY${ns:+ in namespace $ns}"
