@@ -141,10 +141,6 @@ void Win32Host::Show(int cmd) {
 
 void Win32Host::Activate() {
   if (!hwnd_ || !IsWindowVisible(hwnd_)) return;
-  // On top as well: where the system does not keep an owned window above
-  // its owner (wine, for windows that are not pop-ups), activating the
-  // owned window alone would leave it beneath.
-  SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetForegroundWindow(hwnd_);
   SetActiveWindow(hwnd_);
   ::SetFocus(hwnd_);
