@@ -25,35 +25,6 @@ WindowWnd* WindowOf(HWND hwnd) {
   return hwnd && b ? b->WindowOfHwnd(hwnd) : nullptr;
 }
 
-// True when `a` lies beneath `b` in the stacking order.
-bool IsBeneath(HWND a, HWND b) {
-  for (HWND w = GetWindow(b, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (w == a) return true;
-  return false;
-}
-
-// Puts `w` directly above `owner`.
-void PlaceAbove(HWND w, HWND owner) {
-  HWND prev = GetWindow(owner, GW_HWNDPREV);
-  SetWindowPos(w, prev ? prev : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
-BOOL CALLBACK RaiseIfOwnedBeneath(HWND w, LPARAM owner) {
-  HWND o = reinterpret_cast<HWND>(owner);
-  if (w != o && GetWindow(w, GW_OWNER) == o && IsWindowVisible(w) && IsBeneath(w, o))
-    PlaceAbove(w, o);
-  return TRUE;
-}
-
-// Windows keeps every owned window above its owner; wine does so for
-// pop-ups only, and raising a shaped background there hid the main window
-// it carries. After each change of stacking the rule is restored.
-void KeepOwnedAbove(HWND hwnd) {
-  HWND owner = GetWindow(hwnd, GW_OWNER);
-  if (owner && IsWindowVisible(hwnd) && IsBeneath(hwnd, owner)) PlaceAbove(hwnd, owner);
-  EnumThreadWindows(GetCurrentThreadId(), RaiseIfOwnedBeneath, reinterpret_cast<LPARAM>(hwnd));
-}
-
 std::string CompositionString(HWND hwnd, DWORD kind) {
   std::string out;
   if (HIMC imc = ImmGetContext(hwnd)) {
@@ -178,11 +149,6 @@ LRESULT Win32Host::Handle(UINT msg, WPARAM w, LPARAM l) {
       Deliver(UIMSG_SIZE, w, w == SIZE_MINIMIZED ? 0 : l);
       return 0;
     }
-    case WM_WINDOWPOSCHANGED:
-      if (!(reinterpret_cast<const WINDOWPOS*>(l)->flags & SWP_NOZORDER) &&
-          !(GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD))
-        KeepOwnedAbove(hwnd);
-      break;  // the defaults send WM_MOVE and WM_SIZE
     case WM_SHOWWINDOW:
       Deliver(UIMSG_SHOWWINDOW, w ? 1 : 0, 0);
       return DefWindowProcW(hwnd, msg, w, l);
