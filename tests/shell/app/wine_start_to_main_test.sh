@@ -63,7 +63,7 @@ if [ ! -f "$WINEPREFIX/.volan-ready" ]; then
     timeout 60 "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' \
       /d 'Noto Sans CJK SC' /f </dev/null >/dev/null 2>&1
   fi
-  "$WINESERVER" -w
+  "$WINESERVER" -k >/dev/null 2>&1  # writes the registry out
   [ -f "$WINEPREFIX/system.reg" ] || fail "the wine prefix $WINEPREFIX could not be made"
   touch "$WINEPREFIX/.volan-ready"
 fi
