@@ -528,3 +528,29 @@ TEST_F(Win32BackendTest, OwnedWindowFollowsItsOwnerOnMinimiseAndRestore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window drawn by the library over a shaped background: only the key
+// colour is cut from its own drawing, also after its style changes.
+TEST_F(Win32BackendTest, OwnDrawingWithAKeyColourShowsAllButTheKey) {
+  RecordingWnd wnd(R"(<Window size="200,120"><VerticalLayout bkcolor="#FFFF00FF" inset="10,10,10,10">
+    <VerticalLayout bkcolor="#FF204060"/></VerticalLayout></Window>)");
+  ASSERT_TRUE(wnd.Create(nullptr, "keyed", ui::UIWS_POPUP, 0, 50, 60, 200, 120));
+  wnd.ShowWindow(true, false);
+  Host(wnd).SetLayeredImage(ui::Image{}, 0xFFFF00FF);
+  Host(wnd).SetStyle(Host(wnd).GetStyle(), 0);
+  Host(wnd).Invalidate({0, 0, 200, 120});
+  PumpFor(80);
+  EXPECT_TRUE(GetWindowLongW(HwndOf(wnd), GWL_EXSTYLE) & WS_EX_LAYERED);
+  const ui::Rect r = wnd.GetWindowRect();
+  EXPECT_EQ(r.Width(), 200) << "the window keeps its own size";
+  HDC screen = GetDC(nullptr);
+  const COLORREF margin = GetPixel(screen, r.left + 4, r.top + 4);
+  const COLORREF inner = GetPixel(screen, r.left + 100, r.top + 60);
+  ReleaseDC(nullptr, screen);
+  EXPECT_NE(margin, RGB(255, 0, 255)) << "key colour shown";
+  EXPECT_EQ(inner, RGB(0x20, 0x40, 0x60));
+}
+
+}  // namespace

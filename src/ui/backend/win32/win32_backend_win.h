@@ -150,7 +150,8 @@ class Win32Host : public WindowHost {
   bool focused_ = false;
   bool tracking_leave_ = false;
   bool text_input_ = false;
-  bool layered_ = false;
+  bool layered_ = false;    // shows an image given by SetLayeredImage
+  COLORREF color_key_ = CLR_INVALID;  // own drawing with this colour cut away
   bool activate_on_enable_ = false;
   bool minimised_ = false;
   Rect normal_rect_;  // last rectangle while not minimised

@@ -204,7 +204,7 @@ void Win32Host::SetStyle(uint32_t style, uint32_t exStyle) {
   if (destroyed_) return;
   const DWORD visible = GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE;
   SetWindowLongW(hwnd_, GWL_STYLE, static_cast<LONG>(NativeStyle(style_) | visible));
-  DWORD ex = NativeExStyle(exStyle) | (layered_ ? WS_EX_LAYERED : 0);
+  DWORD ex = NativeExStyle(exStyle) | (layered_ || color_key_ != CLR_INVALID ? WS_EX_LAYERED : 0);
   if (kind_ == WindowKind::DropDown) ex |= WS_EX_TOOLWINDOW;
   SetWindowLongW(hwnd_, GWL_EXSTYLE, static_cast<LONG>(ex));
   SetWindowPos(hwnd_, (exStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
@@ -251,10 +251,25 @@ void Win32Host::SetRoundRegion(Size corner) {
 }
 
 void Win32Host::SetLayeredImage(const Image& image, Color key) {
-  if (destroyed_ || image.width <= 0 || image.height <= 0) return;
+  if (destroyed_) return;
+  const LONG ex = GetWindowLongW(hwnd_, GWL_EXSTYLE);
+  if (image.width <= 0 || image.height <= 0) {
+    // The window keeps drawing itself; only the key colour is cut away.
+    if (key == 0 || layered_) return;
+    color_key_ = RGB((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF);
+    SetWindowLongW(hwnd_, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(hwnd_, color_key_, 255, LWA_COLORKEY);
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    return;
+  }
   if (!layered_) {
     layered_ = true;
-    SetWindowLongW(hwnd_, GWL_EXSTYLE, GetWindowLongW(hwnd_, GWL_EXSTYLE) | WS_EX_LAYERED);
+    // A window given attributes takes no image until it is layered anew.
+    if (color_key_ != CLR_INVALID) {
+      color_key_ = CLR_INVALID;
+      SetWindowLongW(hwnd_, GWL_EXSTYLE, ex & ~WS_EX_LAYERED);
+    }
+    SetWindowLongW(hwnd_, GWL_EXSTYLE, ex | WS_EX_LAYERED);
   }
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
