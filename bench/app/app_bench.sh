@@ -86,6 +86,7 @@ for ((i = 0; i < runs; i++)); do
 done
 sleep 3
 bare_pss=$(pss_kb "$bare_pid")
+bare_rss=$(rss_kb "$bare_pid")
 bare_wake=$(wake_of "$(wakeups "$rest_seconds" "$out/threads-bare.txt" "$bare_pid")" "$bare_pid")
 log "bare window: start to painted $(printf '%s ' "${bare_times[@]}")s, PSS $bare_pss kB, wake-ups $bare_wake"
 stop_pid "$bare_pid"
@@ -105,6 +106,11 @@ for ((i = 0; i < runs; i++)); do
   if ((i < runs - 1)); then stop_pid "$volan_pid"; fi
 done
 log "start to sign-in painted: $(printf '%s ' "${login_times[@]}")s"
+# The sign-in window has the bare window's size and no web pane.
+sleep 3
+login_pss=$(pss_kb "$volan_pid")
+login_rss=$(rss_kb "$volan_pid")
+pss_by_mapping "$volan_pid" >"$out/pss-mappings-sign-in.txt"
 shot bench-1-sign-in
 
 # --- 2. the sign-in click to the main window with its rows painted
@@ -128,6 +134,7 @@ sleep 10
 
 # --- 3. memory at rest; 4. wake-ups at rest, disconnected
 rest_pss=$(pss_kb "$volan_pid")
+rest_rss=$(rss_kb "$volan_pid")
 rest_tree=$(tree_pss_kb "$volan_pid")
 pss_by_mapping "$volan_pid" >"$out/pss-mappings.txt"
 wake_idle=$(wakeups "$rest_seconds" "$out/threads-idle.txt" $(tree_pids "$volan_pid"))
@@ -176,6 +183,7 @@ update_t=$( ((${#update_times[@]})) && med "${update_times[@]}" || echo n/a)
   row "  the same less the update window's 2 s poll" \
     "$(awk -v t="$login_t" 'BEGIN { printf "%.3f", t - 2 }')" "$bare_t" s "-"
   row "sign-in click -> main window, $nodes nodes painted" "$main_time" "$bare_t" s "-"
+  row "PSS at the sign-in window (no web pane)" "$(mb "$login_pss")" "$(mb "$bare_pss")" MB "-"
   row "PSS at rest, main window (volan alone)" "$(mb "$rest_pss")" "$(mb "$bare_pss")" MB "<= 1.2x"
   row "PSS at rest, process tree (+ web processes)" "$(mb "$rest_tree")" "$(mb "$bare_pss")" MB "-"
   row "PSS, four web panes opened, process tree" "$(mb "$panes_tree")" "$(mb "$bare_pss")" MB "<= 200 MB"
@@ -185,11 +193,14 @@ update_t=$( ((${#update_times[@]})) && med "${update_times[@]}" || echo n/a)
   row "  its openvpn child" "$(wake_named "$wake_conn" openvpn)" "$bare_wake" /s "-"
   row "  its web processes" "$(wake_others "$wake_conn" "$volan_pid" openvpn)" "$bare_wake" /s "-"
   echo "the test command's time on 2 cores: not run here (see scripts/test.sh; CI goal < 45 min)"
+  echo "RSS: bare window $(mb "$bare_rss") MB, volan at the sign-in window $(mb "$login_rss") MB, at rest $(mb "$rest_rss") MB"
   echo "runs: bare ${bare_times[*]}; sign-in ${login_times[*]}; update check ${update_times[*]:-}"
   echo "busiest threads at rest (disconnected):"; head -8 "$out/threads-idle.txt" | sed 's/^/  /'
   if [ -f "$out/threads-connected.txt" ]; then
     echo "busiest threads at rest (connected):"; head -8 "$out/threads-connected.txt" | sed 's/^/  /'
   fi
   echo "process tree with the panes:"; sed 's/^/  /' "$out/tree-panes.txt"
+  echo "volan's PSS at the sign-in window by mapping (largest 6):"
+  head -6 "$out/pss-mappings-sign-in.txt" | sed 's/^/  /'
   echo "volan's PSS at rest by mapping (largest 12):"; head -12 "$out/pss-mappings.txt" | sed 's/^/  /'
 } | tee "$out/figures.txt"

@@ -17,6 +17,8 @@ stop_pid() {
 # PSS of one process in kB (smaps_rollup).
 pss_kb() { awk '$1 == "Pss:" { print $2; exit }' "/proc/$1/smaps_rollup" 2>/dev/null || echo 0; }
 
+rss_kb() { awk '$1 == "Rss:" { print $2; exit }' "/proc/$1/smaps_rollup" 2>/dev/null || echo 0; }
+
 # The process and all its descendants, one pid a line.
 tree_pids() {
   local all=("$1") i=0 kid
