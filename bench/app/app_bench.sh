@@ -6,6 +6,7 @@
 # bench/app/bare_window). Prints a table; asserts nothing.
 #
 #   sudo bash bench/app/app_bench.sh [--build-dir DIR] [--out DIR] [--runs N] [--nodes N]
+#                                    [--strace]
 #
 # 1. start to the sign-in window painted (its brand panel and title drawn);
 # 2. the sign-in click to the main window with the node rows painted;
@@ -13,7 +14,9 @@
 #    the whole process tree (volan and its web processes) with the four web
 #    panes opened;
 # 4. wake-ups per second at rest (context switches of every thread over
-#    20 s), disconnected and connected over OVPN-UDP.
+#    20 s), disconnected and connected over OVPN-UDP. With --strace, each
+#    rest is followed by 20 s of `strace -f -tt` of volan (strace-*.txt in
+#    the output folder) to show who wakes.
 # Needs root (the lab's namespaces: the generated nodes are pinged there, not
 # on this machine's network) and the linux preset built with the targets
 # volan, devservice, volan-lab, volan-remember, deploy, screen_probe and
@@ -26,12 +29,14 @@ out=""
 runs=3
 nodes=500
 rest_seconds=20
+trace=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-dir) build="$(cd "$2" && pwd)"; shift ;;
     --out) out="$2"; shift ;;
     --runs) runs="$2"; shift ;;
     --nodes) nodes="$2"; shift ;;
+    --strace) trace=1 ;;
     -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "app_bench: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -62,6 +67,12 @@ stage_version_file noupdate.ini
 stage_remember "$USER_NAME" "$USER_PASSWORD"
 stage_xvfb
 log() { echo "app_bench: $*" >&2; }
+# After a rest was counted: what woke volan, traced (it slows what it sees).
+trace_rest() {
+  [ "$trace" = 1 ] || return 0
+  timeout -s INT "$rest_seconds" strace -f -tt -p "$volan_pid" -o "$out/strace-$1.txt" 2>/dev/null
+  log "strace of the rest ($1): $out/strace-$1.txt"
+}
 
 # Layout points (window coordinates). LoginFrame.xml: brand panel x 0..340,
 # "volanacc" title y 232..288; login_btn around (570, 338). update.xml: the
@@ -139,6 +150,7 @@ rest_tree=$(tree_pss_kb "$volan_pid")
 pss_by_mapping "$volan_pid" >"$out/pss-mappings.txt"
 wake_idle=$(wakeups "$rest_seconds" "$out/threads-idle.txt" $(tree_pids "$volan_pid"))
 log "at rest: PSS $rest_pss kB, tree $rest_tree kB, wake-ups: $(echo $wake_idle)"
+trace_rest disconnected
 
 # The four web panes: the account pane is in the node page; the tabs show the
 # other three. Back to the node list afterwards.
@@ -163,6 +175,7 @@ if until_ok tunnel_up 45; then
   shot bench-4-connected
   wake_conn=$(wakeups "$rest_seconds" "$out/threads-connected.txt" $(tree_pids "$volan_pid"))
   log "connected: wake-ups: $(echo $wake_conn)"
+  trace_rest connected
 else
   log "no tunnel 45 s after connecting: the connected figure is missing"
   shot bench-4-connect-failed
