@@ -102,9 +102,11 @@ bare_wake=$(wake_of "$(wakeups "$rest_seconds" "$out/threads-bare.txt" "$bare_pi
 log "bare window: start to painted $(printf '%s ' "${bare_times[@]}")s, PSS $bare_pss kB, wake-ups $bare_wake"
 stop_pid "$bare_pid"
 
-# --- 1. start to the sign-in window painted
+# --- 1. start to the sign-in window painted; 2. the sign-in click to the
+# main window with its rows painted. Each run starts volan afresh.
 login_times=()
 update_times=()
+main_times=()
 for ((i = 0; i < runs; i++)); do
   t0=$(date +%s.%N)
   start_volan
@@ -114,28 +116,28 @@ for ((i = 0; i < runs; i++)); do
     stage_die "no painted sign-in window (see $out/volan.out)"
   login_times+=("$(since "$t0" "$r" painted)")
   wait "$update_probe" && update_times+=("$(since "$t0" "$(cat "$out/update.probe")" painted)")
+  if ((i == runs - 1)); then
+    # The sign-in window has the bare window's size and no web pane.
+    sleep 3
+    login_pss=$(pss_kb "$volan_pid")
+    login_rss=$(rss_kb "$volan_pid")
+    pss_by_mapping "$volan_pid" >"$out/pss-mappings-sign-in.txt"
+    shot bench-1-sign-in
+  fi
+  login=$(window_of LoginFrame 10) || stage_die "no sign-in window"
+  eval "$(xdotool getwindowgeometry --shell "$login")"
+  xdotool mousemove --sync $((X + 570)) $((Y + 338))
+  "$probe" --class VolanFrame "${MAIN_PAINTED[@]}" --timeout 60 >"$out/main.probe" &
+  main_probe=$!
+  sleep 0.5
+  t_click=$(date +%s.%N)
+  xdotool click 1
+  wait "$main_probe" || stage_die "no painted main window after the sign-in click"
+  main_times+=("$(since "$t_click" "$(cat "$out/main.probe")" painted)")
   if ((i < runs - 1)); then stop_pid "$volan_pid"; fi
 done
 log "start to sign-in painted: $(printf '%s ' "${login_times[@]}")s"
-# The sign-in window has the bare window's size and no web pane.
-sleep 3
-login_pss=$(pss_kb "$volan_pid")
-login_rss=$(rss_kb "$volan_pid")
-pss_by_mapping "$volan_pid" >"$out/pss-mappings-sign-in.txt"
-shot bench-1-sign-in
-
-# --- 2. the sign-in click to the main window with its rows painted
-login=$(window_of LoginFrame 10) || stage_die "no sign-in window"
-eval "$(xdotool getwindowgeometry --shell "$login")"
-xdotool mousemove --sync $((X + 570)) $((Y + 338))
-"$probe" --class VolanFrame "${MAIN_PAINTED[@]}" --timeout 60 >"$out/main.probe" &
-main_probe=$!
-sleep 0.2
-t_click=$(date +%s.%N)
-xdotool click 1
-wait "$main_probe" || stage_die "no painted main window after the sign-in click"
-main_time=$(since "$t_click" "$(cat "$out/main.probe")" painted)
-log "sign-in click to main window painted: $main_time s"
+log "sign-in click to main window painted: $(printf '%s ' "${main_times[@]}")s"
 main=$(window_of VolanFrame 5) || stage_die "no main window"
 shot bench-2-main
 # The service's notice comes about 5 s after sign-in; closed as a user would.
@@ -185,10 +187,11 @@ fi
 med() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 bare_t=$(med "${bare_times[@]}")
 login_t=$(med "${login_times[@]}")
+main_time=$(med "${main_times[@]}")
 update_t=$( ((${#update_times[@]})) && med "${update_times[@]}" || echo n/a)
 {
   echo "volan figures, $(date -u '+%Y-%m-%d %H:%M:%S UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  echo "times: median of $runs starts; baseline: bare GTK window 800x572 started and painted the same way"
+  echo "times: median of $runs starts (each: start, sign-in click); baseline: bare GTK window 800x572 started and painted the same way"
   row_header
   row "start -> first window (update check) painted" "$update_t" "$bare_t" s "-"
   row "start -> sign-in window painted" "$login_t" "$bare_t" s "-"
@@ -207,7 +210,7 @@ update_t=$( ((${#update_times[@]})) && med "${update_times[@]}" || echo n/a)
   row "  its web processes" "$(wake_others "$wake_conn" "$volan_pid" openvpn)" "$bare_wake" /s "-"
   echo "the test command's time on 2 cores: not run here (see scripts/test.sh; CI goal < 45 min)"
   echo "RSS: bare window $(mb "$bare_rss") MB, volan at the sign-in window $(mb "$login_rss") MB, at rest $(mb "$rest_rss") MB"
-  echo "runs: bare ${bare_times[*]}; sign-in ${login_times[*]}; update check ${update_times[*]:-}"
+  echo "runs: bare ${bare_times[*]}; update check ${update_times[*]:-}; sign-in ${login_times[*]}; main ${main_times[*]}"
   echo "busiest threads at rest (disconnected):"; head -8 "$out/threads-idle.txt" | sed 's/^/  /'
   if [ -f "$out/threads-connected.txt" ]; then
     echo "busiest threads at rest (connected):"; head -8 "$out/threads-connected.txt" | sed 's/^/  /'
