@@ -79,9 +79,9 @@ trace_rest() {
 # caption band is 36 high. main.xml: an 8 px frame, caption 52 (blank band
 # x 538..658), page tabs at y 60..96 (110 wide from x 18, 4 apart), rows of
 # 35 from y 126 in the list column from x 104.
-LOGIN_PAINTED=(--pixel 100,100,3a86f0 --varied 20,232,300,56)
-UPDATE_PAINTED=(--pixel 300,10,3a86f0 --varied 10,4,200,28)
-MAIN_PAINTED=(--pixel 600,12,3a86f0 --varied 150,130,130,26 --varied 150,375,130,26)
+LOGIN_PAINTED=(--pixel "100,100,3a86f0" --varied "20,232,300,56")
+UPDATE_PAINTED=(--pixel "300,10,3a86f0" --varied "10,4,200,28")
+MAIN_PAINTED=(--pixel "600,12,3a86f0" --varied "150,130,130,26" --varied "150,375,130,26")
 
 # --- baseline: the bare window, started the same way (in the client namespace)
 bare_times=()
@@ -150,8 +150,9 @@ rest_pss=$(pss_kb "$volan_pid")
 rest_rss=$(rss_kb "$volan_pid")
 rest_tree=$(tree_pss_kb "$volan_pid")
 pss_by_mapping "$volan_pid" >"$out/pss-mappings.txt"
-wake_idle=$(wakeups "$rest_seconds" "$out/threads-idle.txt" $(tree_pids "$volan_pid"))
-log "at rest: PSS $rest_pss kB, tree $rest_tree kB, wake-ups: $(echo $wake_idle)"
+mapfile -t tree < <(tree_pids "$volan_pid")
+wake_idle=$(wakeups "$rest_seconds" "$out/threads-idle.txt" "${tree[@]}")
+log "at rest: PSS $rest_pss kB, tree $rest_tree kB, wake-ups: $(tr '\n' ' ' <<<"$wake_idle")"
 trace_rest disconnected
 
 # The four web panes: the account pane is in the node page; the tabs show the
@@ -175,8 +176,9 @@ wake_conn=""
 if until_ok tunnel_up 45; then
   sleep 5
   shot bench-4-connected
-  wake_conn=$(wakeups "$rest_seconds" "$out/threads-connected.txt" $(tree_pids "$volan_pid"))
-  log "connected: wake-ups: $(echo $wake_conn)"
+  mapfile -t tree < <(tree_pids "$volan_pid")
+  wake_conn=$(wakeups "$rest_seconds" "$out/threads-connected.txt" "${tree[@]}")
+  log "connected: wake-ups: $(tr '\n' ' ' <<<"$wake_conn")"
   trace_rest connected
 else
   log "no tunnel 45 s after connecting: the connected figure is missing"

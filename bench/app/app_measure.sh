@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Measuring helpers of bench/app/app_bench.sh: times from the screen probe,
 # PSS of a process and of its tree, wake-ups of every thread, the table.
 
