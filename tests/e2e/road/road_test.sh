@@ -51,7 +51,8 @@ stage_devservice "$out/data.json"
 stage_version_file noupdate.ini
 stage_remember "$user" "$password"
 # Reconnect after a drop, as the settings window's "reconnopt" stores it.
-printf 'reconn=1\r\n' >>"$app/config/config.ini"
+sed -i 's/^reconn=\r$/reconn=1\r/' "$app/config/config.ini"
+grep -q '^reconn=1' "$app/config/config.ini" || e2e_fail "cannot switch reconnecting on in config.ini"
 stage_xvfb
 road_bus || e2e_fail "no session bus or tray host: $(cat "$out/tray_watch.out" 2>/dev/null)"
 routes_idle=$(routes)
