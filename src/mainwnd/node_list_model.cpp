@@ -205,7 +205,19 @@ void NodeListModel::SetAccountReply(std::string reply) {
 }
 
 void NodeListModel::NoteRowAdded(const NodeRow& row, int rowIndex) {
-  rowIndexByIp_[row.address] = rowIndex;
+  if (rowIndex < 0) return;
+  auto [it, added] = rowIndexByIp_.try_emplace(row.address, rowIndex);
+  const int before = added ? -1 : it->second;
+  it->second = rowIndex;
+  if (sameAddressBefore_.size() <= static_cast<size_t>(rowIndex))
+    sameAddressBefore_.resize(static_cast<size_t>(rowIndex) + 1, -1);
+  // Only an earlier row can come before; a larger index is the old list's.
+  sameAddressBefore_[static_cast<size_t>(rowIndex)] = before < rowIndex ? before : -1;
+}
+
+int NodeListModel::SameAddressBefore(int rowIndex) const {
+  if (rowIndex < 0 || static_cast<size_t>(rowIndex) >= sameAddressBefore_.size()) return -1;
+  return sameAddressBefore_[static_cast<size_t>(rowIndex)];
 }
 
 std::optional<int> NodeListModel::RowIndexByIp(std::uint32_t address) const {

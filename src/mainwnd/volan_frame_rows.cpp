@@ -294,12 +294,15 @@ void CVolanFrame::TakeLatencyResults() {
   for (const LatencyResult& r : results) {
     // A result for an address no longer shown is dropped, not written into
     // whatever row now has its old index.
-    std::optional<int> index = model_.RowIndexByIp(r.address);
-    ui::Control* row = index ? RowAt(*index) : nullptr;
-    const bool shown = row && static_cast<size_t>(*index) < shownAddresses_.size() &&
-                       shownAddresses_[static_cast<size_t>(*index)] == r.address;
-    if (latency_.Apply(r, shown)) {
-      if (ui::Control* cell = row->FindByName("serv_delay"))
+    auto shownAt = [&](int i) {
+      return RowAt(i) && static_cast<size_t>(i) < shownAddresses_.size() &&
+             shownAddresses_[static_cast<size_t>(i)] == r.address;
+    };
+    int index = model_.RowIndexByIp(r.address).value_or(-1);
+    if (!latency_.Apply(r, shownAt(index))) continue;
+    // Every row of that address, not only the last one: nodes share servers.
+    for (; shownAt(index); index = model_.SameAddressBefore(index)) {
+      if (ui::Control* cell = RowAt(index)->FindByName("serv_delay"))
         cell->SetText(LatencyCellText(r, timeout));
     }
   }

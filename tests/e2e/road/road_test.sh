@@ -67,7 +67,8 @@ choose_protocol() {
   click_at "$chooser" 75 $((7 + ($1 - 1) * 25 + 12))
   window_gone MenuWnd 5
 }
-delay_row3_ms() { [[ "$(delay_text "$main" 3)" =~ ^[0-9]+ms$ ]]; }
+delay_row_ms() { [[ "$(delay_text "$main" "$1")" =~ ^[0-9]+ms$ ]]; }
+delay_rows_1_2_ms() { delay_row_ms 1 && delay_row_ms 2; }
 delay_row4_timeout() { [ "$(delay_text "$main" 4)" = Timeout ]; }
 routes_idle_again() { [ "$(routes)" = "$routes_idle" ]; }
 protocol_shows_tcp_step() { local t; t=$(protocol_text); [[ "$t" == *TCP* && "$t" == *auto* ]]; }
@@ -100,9 +101,11 @@ if notice=$(window_of PopWnd 12); then
 fi
 
 step "1. node list with latency"
-# Node 01 (row 3) answers in the lab, Node 02 (row 4) never does.
-check "latency of an answering node is a figure" within 15 delay_row3_ms
+# Node 01 (row 3) answers in the lab, Node 02 (row 4) never does; Lab
+# OpenVPN and Lab AUTO (rows 1, 2) share the lab's server.
+check "latency of an answering node is a figure" within 15 delay_row_ms 3
 check "latency of a silent node reads Timeout" within 15 delay_row4_timeout
+check "latency of both nodes on the lab's server is a figure" within 5 delay_rows_1_2_ms
 shot 1-main
 
 step "1. connect Lab OpenVPN over OVPN-UDP"
