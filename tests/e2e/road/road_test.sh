@@ -234,6 +234,8 @@ if check "the exit question comes" eval 'question=$(window_of PopBox 10)'; then
   check "the client disconnects before it ends" zepra_wait "OVPN手动断开" 15 "$manual"
   volan_ended() { ! kill -0 "$first_pid" 2>/dev/null; }
   check "the client ends" within 15 volan_ended
+  wait "$first_pid" 2>/dev/null; first_rc=$?
+  check "the client ends with 0" test "$first_rc" = 0
   check "tunnel gone" tunnel_down
   check "route table as before connecting" routes_idle_again
   check "no OpenVPN left in the namespace" no_openvpn
