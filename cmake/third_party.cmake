@@ -42,10 +42,12 @@ else()
   pkg_check_modules(WEBKIT IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(APPINDICATOR IMPORTED_TARGET ayatana-appindicator3-0.1)
   pkg_check_modules(NOTIFY IMPORTED_TARGET libnotify)
+  # Xlib itself: a second copy finds the first one's windows by class.
+  pkg_check_modules(X11 IMPORTED_TARGET x11)
   add_library(volan_os INTERFACE)
   target_link_libraries(volan_os INTERFACE PkgConfig::CURL PkgConfig::CRYPTO Threads::Threads util)
   # WebKit is not linked: the UI library loads it when the first web pane is made.
-  foreach(mod SECRET GTK APPINDICATOR NOTIFY)
+  foreach(mod SECRET GTK APPINDICATOR NOTIFY X11)
     if(${mod}_FOUND)
       target_link_libraries(volan_os INTERFACE PkgConfig::${mod})
       target_compile_definitions(volan_os INTERFACE VOLAN_HAVE_${mod}=1)

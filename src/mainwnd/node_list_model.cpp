@@ -209,7 +209,20 @@ void NodeListModel::NoteRowAdded(const NodeRow& row, int rowIndex) {
 }
 
 void NodeListModel::NoteRowAdded(std::uint32_t address, int rowIndex) {
-  rowIndexByIp_[address] = rowIndex;
+  if (rowIndex < 0) return;
+  auto [it, added] = rowIndexByIp_.try_emplace(address, rowIndex);
+  const int before = added ? -1 : it->second;
+  it->second = rowIndex;
+  if (sameAddressBefore_.size() <= static_cast<size_t>(rowIndex))
+    sameAddressBefore_.resize(static_cast<size_t>(rowIndex) + 1, -1);
+  // Only an earlier row can come before; a larger index is the old list's.
+  sameAddressBefore_[static_cast<size_t>(rowIndex)] = before < rowIndex ? before : -1;
+}
+
+int NodeListModel::SameAddressBefore(int rowIndex) const {
+  if (rowIndex < 0 || static_cast<size_t>(rowIndex) >= sameAddressBefore_.size()) return -1;
+  return sameAddressBefore_[static_cast<size_t>(rowIndex)];
+}
 }
 
 std::optional<int> NodeListModel::RowIndexByIp(std::uint32_t address) const {

@@ -122,6 +122,12 @@ class NodeListModel {
   void NoteRowAdded(std::uint32_t address, int rowIndex);
   // The row index noted for an address (network order), if any.
   std::optional<int> RowIndexByIp(std::uint32_t address) const;
+  // The row noted for the same address before row `rowIndex` was, or -1.
+  // Several nodes may share a server: a latency result belongs to each of
+  // their rows, found from RowIndexByIp backwards. After a rebuild the first
+  // row of an address may still point to a row of the old list; the caller
+  // checks each row's address and stops at one that differs.
+  int SameAddressBefore(int rowIndex) const;
 
   // The row to select when a tab is shown: for "allopt" with srvid "11" the
   // first row after the free nodes; otherwise row 0. -1 for an empty list.
@@ -131,4 +137,5 @@ class NodeListModel {
   std::string reply_;
   ParsedReply parsed_;
   std::unordered_map<std::uint32_t, int> rowIndexByIp_;
+  std::vector<int> sameAddressBefore_;  // by row index
 };

@@ -195,11 +195,16 @@ void CVolanFrame::TakeLatencyResults() {
   for (const LatencyResult& r : results) {
     // A result for an address no longer shown is dropped, not written into
     // whatever row now has its old index.
-    std::optional<int> index = model_.RowIndexByIp(r.address);
-    const bool shown = index && *index >= 0 && IsShownRow(static_cast<size_t>(*index)) &&
-                       shownAddresses_[static_cast<size_t>(*index)] == r.address;
-    if (latency_.Apply(r, shown))
-      shownRows_[static_cast<size_t>(*index)]->SetDelayText(LatencyCellText(r, timeout));
+    auto shownAt = [&](int i) {
+      return i >= 0 && IsShownRow(static_cast<size_t>(i)) &&
+             static_cast<size_t>(i) < shownAddresses_.size() &&
+             shownAddresses_[static_cast<size_t>(i)] == r.address;
+    };
+    int index = model_.RowIndexByIp(r.address).value_or(-1);
+    if (!latency_.Apply(r, shownAt(index))) continue;
+    // Every row of that address, not only the last one: nodes share servers.
+    for (; shownAt(index); index = model_.SameAddressBefore(index))
+      shownRows_[static_cast<size_t>(index)]->SetDelayText(LatencyCellText(r, timeout));
   }
   if (latency_.PendingProbes() == 0 && !(connection_ && connection_->Busy())) {
     if (ui::Control* ping = Named("btn_ping")) ping->SetEnabled(true);

@@ -264,3 +264,25 @@ TEST(NodeListModel, InitialRowSkipsTheFreeNodesForService11) {
 }
 
 }  // namespace
+
+TEST(NodeListModel, RowsOfOneAddressAreFoundBackwardsWithinOneBuild) {
+  NodeListModel m;
+  m.SetAccountReply("yes|srvid,1_");
+  const char* first[] = {"IP,10.0.0.1", "IP,10.0.0.2", "IP,10.0.0.1", "IP,10.0.0.1"};
+  for (int i = 0; i < 4; ++i) m.NoteRowAdded(ReadNodeRow(first[i]), i);
+  EXPECT_EQ(m.RowIndexByIp(Net(10, 0, 0, 1)), 3);
+  EXPECT_EQ(m.SameAddressBefore(3), 2);
+  EXPECT_EQ(m.SameAddressBefore(2), 0);
+  EXPECT_EQ(m.SameAddressBefore(0), -1);
+  EXPECT_EQ(m.SameAddressBefore(1), -1);
+  EXPECT_EQ(m.SameAddressBefore(9), -1);
+  // A rebuild: the address's first row may point into the old list (row 3
+  // is gone, row 0 now holds another address); the caller stops there. It
+  // never points forward, which could loop.
+  m.NoteRowAdded(ReadNodeRow("IP,10.0.0.2"), 0);
+  m.NoteRowAdded(ReadNodeRow("IP,10.0.0.1"), 1);
+  EXPECT_EQ(m.SameAddressBefore(1), -1);  // the old row 3 lies after it
+  EXPECT_EQ(m.SameAddressBefore(0), -1);  // the old row 1 lies after it
+  m.NoteRowAdded(ReadNodeRow("IP,10.0.0.2"), 2);
+  EXPECT_EQ(m.SameAddressBefore(2), 0);
+}

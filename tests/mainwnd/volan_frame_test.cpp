@@ -291,6 +291,20 @@ TEST_F(FrameTest, RowsOutOfViewAreMadeWhenNeededAndShowTheSame) {
   EXPECT_EQ(TextColor(RowPart(0, "serv_name")), 0xFF666666u);
 }
 
+TEST_F(FrameTest, NodesSharingAServerAllShowItsLatency) {
+  const std::uint32_t shared = InetAddr("10.0.0.1");
+  ASSERT_TRUE(Open(AccountReplyOf({NodeRecord("日本", "jp-udp", "10.0.0.1"),
+                                   NodeRecord("日本", "jp2", "10.0.0.2"),
+                                   NodeRecord("日本", "jp-tcp", "10.0.0.1")})));
+  WaitForProbes();
+  echoer->Script(shared, {{true, 10}, {true, 20}, {true, 30}, {true, 40}, {true, 100}});
+  ASSERT_TRUE(drv.Click(*frame, "btn_ping"));
+  WaitForProbes();
+  EXPECT_EQ(RowPart(0, "serv_delay")->GetText(), "25ms");
+  EXPECT_EQ(RowPart(1, "serv_delay")->GetText(), "str_ping_timeout");
+  EXPECT_EQ(RowPart(2, "serv_delay")->GetText(), "25ms");
+}
+
 TEST_F(FrameTest, TrayIconMenuAndBalloon) {
   ASSERT_TRUE(Open(AccountReplyOf({NodeRecord("日本", "jp1", "10.0.0.1")})));
   ui::TrayState tray = drv.Tray(*frame);

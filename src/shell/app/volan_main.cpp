@@ -3,6 +3,7 @@
 
 #include "account/login_client.h"
 #include "mainwnd/main_window.h"
+#include "platform/instance_windows.h"
 #include "platform/process_setup.h"
 #include "platform/web_page.h"
 #include "routing/ipsec_policy.h"
@@ -67,6 +68,8 @@ int main() {
     return problem;
   };
   hooks.openFirstWindow = OpenFirstWindow;
+  // A second copy brings this platform's windows of the first one forward.
+  platform::InstallInstanceWindows(ui::CreatePlatformInstanceWindows());
   NoticePageOpener() = platform::OpenWebPage;
   hooks.runMessageLoop = [] { ui::MessageLoop(); };
   // Each connector's Destroy stops its child and waits for its own workers

@@ -34,6 +34,13 @@ namespace ui {
 
 class GtkHost;
 
+// The client message by which a second copy of the program asks this one's
+// windows to show themselves (data.l[0] kInstanceShowNormal) or to come
+// forward (kInstanceBringToFront); see gtk_instance_windows_linux.cpp.
+inline constexpr const char* kInstanceAtom = "_VOLAN_INSTANCE_REQUEST";
+inline constexpr long kInstanceShowNormal = 1;
+inline constexpr long kInstanceBringToFront = 2;
+
 class GtkBackend : public Backend {
  public:
   // Forces the X11 GDK back end and initialises GTK on the calling thread.
@@ -166,6 +173,7 @@ class GtkHost : public WindowHost {
   static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* e, gpointer self);
   static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer self);
   static void OnRealize(GtkWidget*, gpointer self);
+  static GdkFilterReturn OnInstanceMessage(GdkXEvent* xevent, GdkEvent*, gpointer self);
   static void OnCommit(GtkIMContext*, const gchar* text, gpointer self);
   static void OnPreedit(GtkIMContext*, gpointer self);
   static gboolean OnTimer(gpointer timer);

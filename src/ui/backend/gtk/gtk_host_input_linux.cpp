@@ -6,6 +6,9 @@
 #include "ui/core/paint_manager.h"
 #include "ui/core/window_registry.h"
 #include "ui/core/window_wnd.h"
+// Last: Xlib defines macros (None, Status) that our headers use as names.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace ui {
 namespace {
@@ -201,6 +204,18 @@ void GtkHost::OnRealize(GtkWidget* w, gpointer data) {
   auto* self = static_cast<GtkHost*>(data);
   if (self->im_) gtk_im_context_set_client_window(self->im_, gtk_widget_get_window(w));
   if (self->round_.cx > 0 || self->round_.cy > 0) self->SetRoundRegion(self->round_);
+  if (GdkWindow* gw = gtk_widget_get_window(w)) gdk_window_add_filter(gw, OnInstanceMessage, self);
+}
+
+GdkFilterReturn GtkHost::OnInstanceMessage(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+  const auto* e = static_cast<const XEvent*>(xevent);
+  if (e->type != ClientMessage ||
+      e->xclient.message_type != gdk_x11_get_xatom_by_name(kInstanceAtom))
+    return GDK_FILTER_CONTINUE;
+  auto* self = static_cast<GtkHost*>(data);
+  if (e->xclient.data.l[0] == kInstanceShowNormal) self->Show(UISW_SHOWNORMAL);
+  else if (e->xclient.data.l[0] == kInstanceBringToFront) self->BringToFront();
+  return GDK_FILTER_REMOVE;
 }
 
 void GtkHost::OnCommit(GtkIMContext*, const gchar* text, gpointer data) {

@@ -127,6 +127,7 @@ void GtkHost::Destroy() {
     g_object_unref(im_);
     im_ = nullptr;
   }
+  if (GdkWindow* gw = gtk_widget_get_window(window_)) gdk_window_remove_filter(gw, OnInstanceMessage, this);
   g_signal_handlers_disconnect_by_data(window_, this);
   gtk_widget_destroy(window_);
   g_object_unref(window_);

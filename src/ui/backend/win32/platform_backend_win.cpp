@@ -8,4 +8,7 @@ std::unique_ptr<Backend> CreatePlatformBackend(std::string* error) {
   return Win32Backend::Create(error);
 }
 
+// FindWindowW and ShowWindow reach another process's windows directly.
+std::unique_ptr<platform::InstanceWindows> CreatePlatformInstanceWindows() { return nullptr; }
+
 }  // namespace ui
