@@ -5,7 +5,8 @@
 #                                  config/version.ini of the deployment copy
 #   ocr_text <window> <x> <y> <w> <h> <name>
 #                                  the text shown in that part of the window
-#                                  (screenshot, enlarged, read by tesseract)
+#                                  (screenshot, enlarged, read by tesseract
+#                                  in the language OCR_LANG, default eng)
 #   until_text <seconds> <regex> <window> <x> <y> <w> <h> <name>
 #   ini_section <name> <file>      the lines of one INI section
 #   sums <dir>                     the checksum of every file under <dir>
@@ -55,7 +56,7 @@ ocr_text() {
   convert "$out/ocr-$6-screen.png" -crop "${4}x${5}+$((X + $2))+$((Y + $3))" +repage \
     -colorspace Gray -resize 300% -sharpen 0x1 "$out/ocr-$6.png" 2>/dev/null || return 1
   rm -f "$out/ocr-$6-screen.png"
-  tesseract "$out/ocr-$6.png" - --psm 6 2>/dev/null | tr '\n' ' '
+  tesseract "$out/ocr-$6.png" - -l "${OCR_LANG:-eng}" --psm 6 2>/dev/null | tr '\n' ' '
 }
 
 # Waits until the OCR of the region matches the (extended, case-blind)
@@ -64,7 +65,10 @@ until_text() {
   local limit="$1" re="$2" text=""; shift 2
   for _ in $(seq "$limit"); do
     text=$(ocr_text "$@")
-    if echo "$text" | grep -Eiq "$re"; then echo "$text"; return 0; fi
+    # Chinese comes back with blanks between the characters.
+    if echo "$text" | grep -Eiq "$re" || echo "$text" | tr -d ' ' | grep -Eiq "$re"; then
+      echo "$text"; return 0
+    fi
     sleep 1
   done
   echo "$text"

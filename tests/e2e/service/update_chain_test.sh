@@ -13,7 +13,8 @@ set -u
 src="$1"; build="$2"; out_arg="$3"
 . "$src/tests/e2e/e2e_common.sh"
 e2e_require_display_tools
-command -v tesseract >/dev/null || e2e_need "tesseract is not installed (scripts/install-deps.sh)"
+tesseract --list-langs 2>/dev/null | grep -qx chi_sim ||
+  e2e_need "tesseract with its Chinese data is not installed (scripts/install-deps.sh)"
 . "$src/scripts/lib/stage.sh"
 . "$src/scripts/lib/xdrive.sh"
 . "$src/tests/e2e/service/service_lib.sh"
@@ -120,6 +121,9 @@ updater=$(adopt "$form")
 box=$(window_of UpdateMessage 30) || e2e_fail "no failure message from the update program"
 sleep 0.3
 shot 4-update-failed
+text=$(OCR_LANG=chi_sim until_text 5 '更新失败' "$box" "${BOX_TEXT[@]}" update-failed) ||
+  e2e_fail "the failure message does not say so: \"$text\""
+step "failure message: $text"
 click_at "$box" "${BOX_OK[@]}"
 window_gone UpdateMessage 10 || e2e_fail "the failure message stays after its ok"
 kill -0 "$updater" 2>/dev/null || e2e_fail "the update window ended with the message"
