@@ -81,3 +81,15 @@ ini_section() {
 }
 
 sums() { (cd "$1" && find . -type f ! -name '*.log' -print0 | sort -z | xargs -0 sha256sum); }
+
+# As root with network namespaces: a namespace of this run for the client
+# and the devservice (loopback only), removed at exit. Sets ns; otherwise
+# leaves ns empty and everything runs here.
+svc_private_netns() {
+  [ "$(id -u)" = 0 ] && ip netns list >/dev/null 2>&1 || return 0
+  local name="volan-e2esvc-$$"
+  ip netns add "$name" || return 0
+  ip -n "$name" link set lo up
+  ns="$name"
+  trap 'stage_cleanup; ip netns del "'"$name"'" 2>/dev/null' EXIT
+}
