@@ -65,17 +65,7 @@ stage_remember "$USER_NAME" "$PASSWORD" eng
 
 # A version file of its own per case, served from the devservice's folder:
 # no update, and the login URL of the case.
-use_login() {
-  local name="$1" login="$2"
-  {
-    printf '[URL]\r\nsite=%s\r\nversionURL=%s\r\nloginURL=%s\r\ndownloadURL=%s\r\n' \
-      "$(stored_url "$service")" "$(stored_url "$service/v/$name.ini")" \
-      "$(stored_url "$login")" "$(stored_url "$service/_update/files")"
-    printf '[FILES]\r\nvolan.exe=2.0.4.0706\r\n'
-  } >"$out/www/v/$name.ini"
-  cp "$out/www/v/$name.ini" "$app/config/version.ini"
-}
-mkdir -p "$out/www/v"
+use_login() { serve_version_file "$1" "$2"; }
 
 # LoginFrame.xml: login_btn y 318..358, the tips line y 368..412 of the form
 # column x 410..730; remeberbox at x 410..430, y 274..298.

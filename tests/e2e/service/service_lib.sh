@@ -3,6 +3,10 @@
 #   stored_url <url>               the stored form version files hold a URL in
 #   write_version_ini <versionURL> <loginURL> [FILES lines...]
 #                                  config/version.ini of the deployment copy
+#   serve_version_file <name> <loginURL>
+#                                  a version file offering no update, with no
+#                                  notices, served as $service/v/<name>.ini
+#                                  and installed as config/version.ini
 #   ocr_text <window> <x> <y> <w> <h> <name>
 #                                  the text shown in that part of the window
 #                                  (screenshot, enlarged, read by tesseract
@@ -47,6 +51,18 @@ write_version_ini() {
     local line
     for line in "$@"; do printf '%s\r\n' "$line"; done
   } >"$app/config/version.ini"
+}
+
+serve_version_file() {
+  local name="$1" login="$2"
+  mkdir -p "$out/www/v"
+  {
+    printf '[URL]\r\nsite=%s\r\nversionURL=%s\r\nloginURL=%s\r\ndownloadURL=%s\r\n' \
+      "$(stored_url "$service")" "$(stored_url "$service/v/$name.ini")" \
+      "$(stored_url "$login")" "$(stored_url "$service/_update/files")"
+    printf '[FILES]\r\nvolan.exe=2.0.4.0706\r\n'
+  } >"$out/www/v/$name.ini"
+  cp "$out/www/v/$name.ini" "$app/config/version.ini"
 }
 
 ocr_text() {
