@@ -21,6 +21,8 @@ PKGS=(
   libcpp-httplib-dev
   # windows tests and GUI runs
   wine64 xvfb x11-apps x11-utils imagemagick xdotool
+  # reading the texts the end-to-end tests see on screen (English and Chinese)
+  tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
   # a compositor, so the shaped window's per-pixel alpha is tested as users see it
   xcompmgr
   # the i686 test programs: 32-bit wine, from Debian's i386 architecture

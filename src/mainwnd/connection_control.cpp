@@ -23,6 +23,16 @@ long long AllowValue(std::string_view s) {
   return minus ? -v : v;
 }
 
+// A node name as one log line: the service's text may hold line breaks or
+// other control characters, which would forge lines of the log.
+std::string LogName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  return out;
+}
+
 }  // namespace
 
 const char* ConnButtonName(ConnButton button) {
@@ -253,7 +263,7 @@ void ConnectionControl::ConnectRow(int rowIndex, const NodeRow& rowRef, bool rec
     // What the service sent for this node cannot be used (or nothing can
     // dial it): the attempt fails as a connector's would, which also lets
     // an AUTO walk go on to the next protocol.
-    system_.Log(row.nasname + " | VPN_TYPE " + std::to_string(protocolIndex_) +
+    system_.Log(LogName(row.nasname) + " | VPN_TYPE " + std::to_string(protocolIndex_) +
                 " | 节点地址或端口无效");
     OnConnectFailed(L("str_connect_failed"));
     return;
@@ -261,7 +271,7 @@ void ConnectionControl::ConnectRow(int rowIndex, const NodeRow& rowRef, bool rec
   connector_ = c;
   Attach(c);
   c->SetServer(routeMode_, protocolIndex_, row.ip, port);
-  system_.Log(row.nasname + " | VPN_TYPE " + std::to_string(protocolIndex_) + " | ROUTE_TYPE " +
+  system_.Log(LogName(row.nasname) + " | VPN_TYPE " + std::to_string(protocolIndex_) + " | ROUTE_TYPE " +
               std::to_string(routeMode_));
   c->Connect();
 

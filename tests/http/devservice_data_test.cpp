@@ -31,6 +31,13 @@ TEST(DevServiceData, RefusesValuesThatMisleadTheClient) {
       {R"({"generate": {"nodes": -1}})", "\"generate\" needs"},
       {R"({"generate": {"nodes": 3}, "nodes": []})", "no \"nodes\""},
       {R"({"refresh_nodes": [{"info": "|"}]})", "holds \"|\""},
+      // Raw replies: only under /raw/, one plain name, a text.
+      {R"({"raw_replies": ["yes|"]})", "\"raw_replies\" is not an object"},
+      {R"({"raw_replies": {"/login.php": "yes|"}})", "is not /raw/"},
+      {R"({"raw_replies": {"/raw/": "yes|"}})", "is not /raw/"},
+      {R"({"raw_replies": {"/raw/a/../b": "yes|"}})", "is not /raw/"},
+      {R"({"raw_replies": {"/raw/x": 3}})", "is not a text"},
+      {R"j({"raw_replies": {"/raw/x": "yes|a;b|c\r\n\"../$(id)"}})j", ""},  // any text at all
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -60,6 +67,18 @@ TEST(DevServiceData, AcceptedNodesComeBackAsWrittenMissingFieldsLeftOut) {
             "area,日本区|IP,10.0.0.1|onlineusers,5|connecttype,OVPN-UDP=10000-20000#SSTP=443#");
   in["loginLog"] = "0";
   EXPECT_EQ(devservice::AnswerSignIn(data, in, 0, 0), "yes|srvtype,vip|expiration,2027-01-01|srvid,3_area,日本");
+}
+
+TEST(DevServiceData, ARawReplyGoesOnlyToAKnownAccountAtItsPath) {
+  auto data = devservice::LoadAccountData(
+      R"({"accounts": [{"username": "u", "password": "p", "srvtype": "vip"}],)"
+      R"( "raw_replies": {"/raw/x": "yes|a\nb;|"}})");
+  const std::map<std::string, std::string> right = {{"username", "u"}, {"password", "p"}};
+  const std::map<std::string, std::string> wrong = {{"username", "u"}, {"password", "q"}};
+  EXPECT_EQ(devservice::RawReply(data, "/raw/x", right), std::optional<std::string>("yes|a\nb;|"));
+  EXPECT_EQ(devservice::RawReply(data, "/raw/x", wrong), std::nullopt);
+  EXPECT_EQ(devservice::RawReply(data, "/raw/y", right), std::nullopt);
+  EXPECT_EQ(devservice::RawReply(data, "/login.php", right), std::nullopt);
 }
 
 }  // namespace

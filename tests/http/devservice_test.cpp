@@ -151,7 +151,8 @@ class DevServiceTest : public ::testing::Test {
            R"( "expiration": "2027-01-01 00:00:00", "srvid": "5"},)"
            "{\"username\": \"\xE5\xBC\xA0\xE4\xB8\x89\", \"password\": \"\xE5\xAF\x86\xE7\xA0\x81"
            "1\", \"srvtype\": \"vip\", \"expiration\": \"2028-01-01 00:00:00\", \"srvid\": \"9\"}"
-           R"(], "nodes": []})";
+           R"(], "nodes": [],)"
+           R"j( "raw_replies": {"/raw/odd": "yes|srvtype,vip_nasname,a\r\n\"b|IP,1.2.3.4;$(id)"}})j";
     devservice::Options opt;
     opt.root = (base_ / "www").string();
     opt.dataFile = (base_ / "accounts.json").string();
@@ -264,6 +265,26 @@ TEST_F(DevServiceTest, ReadsTheSignInRequestStrictly) {
     EXPECT_EQ(r.status, c.status) << r.body;
     EXPECT_EQ(r.body.rfind(c.reply, 0), 0u) << r.body;
   }
+}
+
+TEST_F(DevServiceTest, AnswersARawReplyByteForByteOnlyToAReadableSignIn) {
+  const std::string raw = "yes|srvtype,vip_nasname,a\r\n\"b|IP,1.2.3.4;$(id)";
+  Post p{Body(SignIn("alice", "s3cret+/=pw"))};
+  p.target = "/raw/odd?" + Now();
+  Reply r = Exchange(port_, Wire(p));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, raw);
+  // Behind a stall too.
+  p.target = "/_x/stall/10/raw/odd?" + Now();
+  EXPECT_EQ(Exchange(port_, Wire(p)).body, raw);
+  // The request is still read strictly; a wrong password gets the usual no.
+  p.target = "/raw/odd?" + Now();
+  p.agent = "curl/8";
+  EXPECT_EQ(Exchange(port_, Wire(p)).status, 400);
+  Post wrong{Body(SignIn("alice", "nope"))};
+  wrong.target = "/raw/odd?" + Now();
+  EXPECT_EQ(Exchange(port_, Wire(wrong)).body.rfind("no|", 0), 0u);
+  EXPECT_EQ(Get(port_, "/raw/odd").status, 404);
 }
 
 TEST_F(DevServiceTest, RecordsWhatItReceived) {

@@ -336,6 +336,20 @@ TEST_F(ConnectionControlTest, BadNodeValuesNeverReachAConnector) {
     EXPECT_TRUE(r.view.Enabled(ConnButton::Connect));
     EXPECT_EQ(r.view.connectedName, "");
   }
+  // A name holding line breaks stays one log entry of one line: the
+  // service cannot forge lines of the log.
+  {
+    Rig r;
+    r.Select(Node("a\r\nforged line\x1b", "美国", "10.0.0.1\nup x", "PPTP=1723#"));
+    r.Choose("PPTP");
+    r.control.OnConnectClick();
+    EXPECT_EQ(r.Connects(), 0);
+    ASSERT_FALSE(r.system.log.empty());
+    for (const std::string& line : r.system.log) {
+      EXPECT_EQ(line.find_first_of("\r\n\x1b"), std::string::npos) << line;
+    }
+    EXPECT_EQ(r.system.log.front().rfind("a  forged line  | VPN_TYPE", 0), 0u) << r.system.log.front();
+  }
   // In AUTO mode a bad cell is one failed step; the walk goes on.
   Rig r;
   r.Select(Node("n", "美国", "10.0.0.1", "PPTP=1723#L2TP=17o1#OVPN-UDP=1194#"));

@@ -163,6 +163,23 @@ AccountData LoadAccountData(const std::string& jsonText) {
     data.nodes = GenerateNodes(*data.generatedCount);
     for (auto& [name, account] : GeneratedAccounts()) data.accounts.emplace(name, account);
   }
+  if (doc.contains("raw_replies")) {
+    const auto& raw = doc["raw_replies"];
+    if (!raw.is_object()) Refuse("\"raw_replies\" is not an object of path: text");
+    for (auto it = raw.begin(); it != raw.end(); ++it) {
+      const std::string& path = it.key();
+      const std::string prefix = "/raw/";
+      bool named = path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+      for (size_t i = prefix.size(); named && i < path.size(); ++i) {
+        const char c = path[i];
+        named = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '-' || c == '_' || c == '.';
+      }
+      if (!named) Refuse("raw reply path \"" + path + "\" is not /raw/<letters, digits, -_.>");
+      if (!it.value().is_string()) Refuse("raw reply \"" + path + "\" is not a text");
+      data.rawReplies[path] = it.value().get<std::string>();
+    }
+  }
   for (const auto& [name, account] : data.accounts) CheckAccount(name, account);
   auto check = [](const std::vector<Node>& nodes) {
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -173,6 +190,18 @@ AccountData LoadAccountData(const std::string& jsonText) {
   check(data.nodes);
   if (data.refreshNodes) check(*data.refreshNodes);
   return data;
+}
+
+std::optional<std::string> RawReply(const AccountData& data, const std::string& path,
+                                    const std::map<std::string, std::string>& fields) {
+  auto raw = data.rawReplies.find(path);
+  if (raw == data.rawReplies.end()) return std::nullopt;
+  auto user = fields.find("username");
+  auto pass = fields.find("password");
+  if (user == fields.end() || pass == fields.end()) return std::nullopt;
+  auto acc = data.accounts.find(user->second);
+  if (acc == data.accounts.end() || acc->second.password != pass->second) return std::nullopt;
+  return raw->second;
 }
 
 std::string NodeRecords(const std::vector<Node>& nodes) {

@@ -42,6 +42,10 @@ struct AccountData {
   // next generation of it (see node_generator.h).
   std::optional<size_t> generatedCount;
   std::string badLoginMessage = "用户名或密码错误";
+  // "raw_replies": path ("/raw/<name>") -> the reply text, sent byte for
+  // byte to a readable sign-in of a known account at that path. Not checked
+  // like "nodes": tests use it for replies the service must never send.
+  std::map<std::string, std::string> rawReplies;
 };
 
 // Throws std::runtime_error with a readable reason on a bad file, also for
@@ -61,6 +65,11 @@ std::string AnswerSignIn(const AccountData& data, const std::map<std::string, st
                          size_t refreshes, int64_t now);
 // The same at the current time, as a first sign-in.
 std::string AnswerSignIn(const AccountData& data, const std::map<std::string, std::string>& fields);
+
+// The raw reply listed for `path`, when the fields name a known account with
+// its password; otherwise none (the request is answered as usual).
+std::optional<std::string> RawReply(const AccountData& data, const std::string& path,
+                                    const std::map<std::string, std::string>& fields);
 
 // The node records of a reply, joined by ";".
 std::string NodeRecords(const std::vector<Node>& nodes);

@@ -219,6 +219,10 @@ void DevService::Install() {
         std::lock_guard<std::mutex> lock(mutex_);
         refreshes = refreshes_++;
       }
+      if (auto raw = RawReply(data_, path, byName)) {
+        res.set_content(*raw, "text/plain; charset=utf-8");
+        return;
+      }
       res.set_content(AnswerSignIn(data_, byName, refreshes, now), "text/plain; charset=utf-8");
       return;
     }

@@ -1,0 +1,153 @@
+#!/bin/bash
+# The update chain with the real programs, by X input under a private Xvfb:
+#  1. version.ini names a version file that offers newer files: volan offers
+#     the update; accepting it starts `update`, which fetches the files (the
+#     subfolder file a\b.dll lands as a/b.dll), promotes new_version.ini;
+#     its finish button starts volan again, which finds no update and opens
+#     the sign-in window;
+#  2. an update whose file fails: the message, and the program folder keeps
+#     its old version.ini and files (only a file fetched completely before
+#     the failure may be new); no work files or partial files are left.
+# Usage: update_chain_test.sh <source dir> <build dir> <output dir>
+set -u
+src="$1"; build="$2"; out_arg="$3"
+. "$src/tests/e2e/e2e_common.sh"
+e2e_require_display_tools
+tesseract --list-langs 2>/dev/null | grep -qx chi_sim ||
+  e2e_need "tesseract with its Chinese data is not installed (scripts/install-deps.sh)"
+. "$src/scripts/lib/stage.sh"
+. "$src/scripts/lib/xdrive.sh"
+. "$src/tests/e2e/service/service_lib.sh"
+stage_name=update_chain
+rm -rf "$out_arg"
+stage_init "$src" "$build" "$out_arg"
+[ -x "$build/deploy/update" ] || e2e_fail "$build/deploy/update is missing: build the update program"
+stage_xvfb
+stage_data "$out/data.json" carol carol2026 4
+stage_devservice "$out/data.json"
+
+# The pid of the program showing window $1 (GTK sets _NET_WM_PID); it joins
+# the processes the clean-up ends.
+adopt() {
+  local pid
+  pid=$(xdotool getwindowpid "$1" 2>/dev/null) || return 1
+  pids+=("$pid")
+  echo "$pid"
+}
+exited() {
+  for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+fresh_app() {
+  rm -rf "$app"; cp -a "$build/deploy" "$app"
+  printf '[Setting]\r\nlanguage=eng\r\n' >"$app/config/config.ini"
+  mkdir -p "$app/a"; printf 'old a\\b.dll 1.0\n' >"$app/a/b.dll"
+}
+served() { curl -fsS "$service/_update/files/$1"; }
+
+# Message box (ok.xml, update_now.xml: 360 x 180): its text, its "ok".
+BOX_TEXT=(20 54 320 66)
+BOX_OK=(304 150)
+# The update window (updater.xml, 420 x 340): finish and cancel.
+FINISH=(274 310)
+CANCEL=(364 310)
+
+# --- 1. the update offered, fetched, the client restarted without one ---
+step "1. update offered"
+fresh_app
+write_version_ini "$service/site/version/update.ini" "$service/login.php" \
+  'volan.exe=2.0.4.0706' 'a\b.dll=1.0'
+start_volan
+window_of UpdateFrame 20 >/dev/null || e2e_fail "no update-check window"
+offer=$(window_of PopBox 30) || e2e_fail "no update offer"
+shot 1-offer
+text=$(until_text 5 'new version|update' "$offer" "${BOX_TEXT[@]}" offer) ||
+  e2e_fail "the offer does not say so: \"$text\""
+step "offer: $text"
+window_shown LoginFrame && e2e_fail "sign-in window despite the update"
+[ -f "$app/config/new_version.ini" ] && [ -f "$app/config/update.ini" ] ||
+  e2e_fail "the check left no work list for the update program"
+new_version=$(cat "$app/config/new_version.ini")
+grep -q '^a\\b.dll=1.1' "$app/config/update.ini" || e2e_fail "a\\b.dll not in the work list: $(cat "$app/config/update.ini")"
+first=$volan_pid
+click_at "$offer" "${BOX_OK[@]}"
+exited "$first" 10 || e2e_fail "volan still runs after accepting the update"
+volan_pid=""
+form=$(window_of UpdateForm 20) || e2e_fail "the update program did not start"
+updater=$(adopt "$form")
+step "update program runs (pid $updater)"
+promoted() { [ "$(cat "$app/config/version.ini")" = "$new_version" ]; }
+until_ok promoted 30 || e2e_fail "version.ini not promoted: $(cat "$app/config/version.ini")"
+sleep 0.5
+shot 2-update-done
+[ "$(cat "$app/a/b.dll")" = "$(served a/b.dll)" ] || e2e_fail "a/b.dll is not the served file: $(cat "$app/a/b.dll")"
+[ "$(cat "$app/volan.exe")" = "$(served volan.exe)" ] || e2e_fail "volan.exe is not the served file"
+[ ! -e "$app/config/update.ini" ] && [ ! -e "$app/config/new_version.ini" ] ||
+  e2e_fail "work files left after the update: $(ls "$app/config")"
+[ ! -e "$app/a\\b.dll" ] || e2e_fail "a\\b.dll written as one name with a backslash"
+left=$(find "$app" -name '*.part')
+[ -z "$left" ] || e2e_fail "partial files left: $left"
+cmp -s "$build/deploy/volan" "$app/volan" || e2e_fail "the client program was changed"
+click_at "$form" "${FINISH[@]}"
+exited "$updater" 10 || e2e_fail "update still runs after its finish button"
+step "finish clicked; the client starts again"
+login=$(window_of LoginFrame 40) || e2e_fail "the restarted client reached no sign-in window"
+volan_pid=$(adopt "$login")
+shot 3-restarted-sign-in
+window_shown PopBox && e2e_fail "the restarted client offers an update again"
+[ "$(curl -fsS "$service/_hits/site/version/update.ini")" = 2 ] ||
+  e2e_fail "the version file was not checked twice"
+promoted || e2e_fail "the second check changed version.ini"
+[ ! -e "$app/config/update.ini" ] || e2e_fail "the second check left update.ini"
+[ "$(xdotool getwindowname "$login")" != "" ] || e2e_fail "sign-in window without a title"
+kill "$volan_pid"; exited "$volan_pid" 10
+volan_pid=""
+
+# --- 2. an update whose file fails keeps the old files ---
+step "2. failing update"
+fresh_app
+write_version_ini "$service/_update/fail/version.ini" "$service/login.php" \
+  'volan.exe=2.0.4.0706' 'a\b.dll=1.0'
+before=$(sums "$app")
+files_before=$(ini_section FILES "$app/config/version.ini")
+start_volan
+offer=$(window_of PopBox 30) || e2e_fail "no update offer (failing update)"
+first=$volan_pid
+click_at "$offer" "${BOX_OK[@]}"
+exited "$first" 10 || e2e_fail "volan still runs after accepting the update"
+volan_pid=""
+form=$(window_of UpdateForm 20) || e2e_fail "the update program did not start (failing update)"
+updater=$(adopt "$form")
+box=$(window_of UpdateMessage 30) || e2e_fail "no failure message from the update program"
+sleep 0.3
+shot 4-update-failed
+text=$(OCR_LANG=chi_sim until_text 5 '更新失败' "$box" "${BOX_TEXT[@]}" update-failed) ||
+  e2e_fail "the failure message does not say so: \"$text\""
+step "failure message: $text"
+click_at "$box" "${BOX_OK[@]}"
+window_gone UpdateMessage 10 || e2e_fail "the failure message stays after its ok"
+kill -0 "$updater" 2>/dev/null || e2e_fail "the update window ended with the message"
+click_at "$form" "${CANCEL[@]}"
+exited "$updater" 10 || e2e_fail "update still runs after cancel"
+sleep 0.5
+window_shown LoginFrame && e2e_fail "cancel started the client"
+after=$(sums "$app")
+# What may differ: a/b.dll, fetched completely before fail.dll failed;
+# config.ini, which the client writes at its exit; version.ini's [URL],
+# which every check copies from the service's version file. Its [FILES]
+# stays.
+changed=$(diff <(echo "$before") <(echo "$after") | grep '^[<>]' |
+  grep -v -e ' \./a/b\.dll$' -e ' \./config/config\.ini$' -e ' \./config/version\.ini$')
+[ -z "$changed" ] || e2e_fail "the program folder changed: $changed"
+[ "$(ini_section FILES "$app/config/version.ini")" = "$files_before" ] ||
+  e2e_fail "version.ini's [FILES] changed: $(cat "$app/config/version.ini")"
+[ "$(ini_section URL "$app/config/version.ini")" = "$(curl -fsS "$service/_update/fail/version.ini" |
+  ini_section URL /dev/stdin)" ] || e2e_fail "version.ini's [URL] is not the service's"
+case "$(cat "$app/a/b.dll")" in
+  "old a\\b.dll 1.0"|"$(served a/b.dll)") ;;
+  *) e2e_fail "a/b.dll is neither the old nor the served file" ;;
+esac
+left=$(find "$app" -name '*.part' -o -name 'fail.dll' -o -name 'volan.exe')
+[ -z "$left" ] || e2e_fail "left after the failed update: $left"
+step "PASS: screenshots in $out"
+exit 0
