@@ -223,7 +223,6 @@ int NodeListModel::SameAddressBefore(int rowIndex) const {
   if (rowIndex < 0 || static_cast<size_t>(rowIndex) >= sameAddressBefore_.size()) return -1;
   return sameAddressBefore_[static_cast<size_t>(rowIndex)];
 }
-}
 
 std::optional<int> NodeListModel::RowIndexByIp(std::uint32_t address) const {
   auto it = rowIndexByIp_.find(address);
