@@ -104,15 +104,19 @@ stage_lab() {
   cp "$LAB_CA" "$app/cert/ca.crt" && cp "$LAB_CA" "$app/openvpn/ca.crt" ||
     stage_die "cannot install the lab's CA"
   # Pings answered a little later, address by address (scripts/demo_echo.py);
-  # the generated nodes that answer live on 10.201.1.0/24 there.
+  # the generated nodes that answer live on 10.201.1.0/24 to 10.201.4.0/24.
   ip netns exec "$LAB_SERVER_NS" sysctl -qw net.ipv4.icmp_echo_ignore_all=1 &&
-    ip -n "$LAB_SERVER_NS" addr add 10.201.1.0/24 dev lo || stage_die "cannot set up the lab's pings"
+    ip -n "$LAB_SERVER_NS" addr add 10.201.1.0/24 dev lo &&
+    ip -n "$LAB_SERVER_NS" addr add 10.201.2.0/24 dev lo &&
+    ip -n "$LAB_SERVER_NS" addr add 10.201.3.0/24 dev lo &&
+    ip -n "$LAB_SERVER_NS" addr add 10.201.4.0/24 dev lo || stage_die "cannot set up the lab's pings"
   (exec ip netns exec "$LAB_SERVER_NS" python3 "$src/scripts/demo_echo.py") >"$out/lab/echo.log" 2>&1 &
   pids+=($!)
   stage_say "OpenVPN lab up: servers on $LAB_SERVER_ADDRESS (UDP $LAB_UDP_PORT, TCP $LAB_TCP_PORT), client namespace $ns"
 }
 
-# stage_data <file> <user> <password> [generated nodes, default 40]: the
+# stage_data <file> <user> <password> [generated nodes, default 40, at most
+# 2000]: the
 # devservice's data: the account, the lab's node "Lab OpenVPN" first, then
 # generated nodes of which half answer pings in the lab.
 stage_data() {
@@ -126,7 +130,9 @@ nodes = [{"area": "jp", "nasname": "Lab OpenVPN", "IP": lab,
 areas = ["us", "jp", "hk", "tw", "kr", "cn", "eu", "free"]
 kinds = ["PPTP=1723#L2TP=1701#", "OVPN-UDP=1194#", "IPSEC=500#SSTP=443#", "OVPN-TCP=443#PPTP=1723#"]
 for i in range(int(count)):
-    ip = f"10.201.{1 if i % 2 == 0 else 9}.{1 + i % 250}"
+    # Answering nodes on 10.201.1-4.x, silent ones on 10.201.9-12.x: 250 a subnet.
+    k = i // 2
+    ip = f"10.201.{(1 if i % 2 == 0 else 9) + k // 250}.{1 + k % 250}"
     nodes.append({"area": areas[i % len(areas)], "nasname": f"Node {i + 1:02d}", "IP": ip,
                   "info": "generated", "allow": "1", "onlineusers": str((i * 7) % 90),
                   "maxusers": "100", "connecttype": kinds[i % len(kinds)]})
