@@ -48,9 +48,7 @@ void CPopBox::SetTexts() {
     if (t.cancel) SetControlText(m_pm.FindControl("cancel"), GetLangText(t.cancel));
     break;
   }
-  // Another kind only picks its layout. The window has no frame of its own;
-  // its caption text also names it in the desktop's window lists.
-  if (title) SetTitle(title->GetText());
+  // Another kind only picks its layout.
 }
 
 void CPopBox::Notify(ui::NotifyMsg& msg) {

@@ -21,8 +21,6 @@ ui::MsgResult CPopWnd::HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgParam
       web_ = m_pm.FindControlAs<ui::WebBrowser>("notifyweb");
       if (web_) web_->SetWebBrowserEventHandler(this);
       if (ui::Control* t = m_pm.FindControl("title")) t->SetText(title_);
-      // Frameless: the caption text also names the window in window lists.
-      SetTitle(title_);
       return 0;
     case ui::UIMSG_TIMER:
       if (w == kPageTimer) {

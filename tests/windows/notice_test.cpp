@@ -251,7 +251,7 @@ TEST_F(NoticeRun, ThePopUpRunsOnItsOwnThreadAndTheStampIsWrittenWhenItCloses) {
   EXPECT_NE(popThread, std::this_thread::get_id());
   EXPECT_TRUE(check.Shown());
   EXPECT_EQ(title, kExpiryTitle);
-  EXPECT_EQ(windowTitle, kExpiryTitle);  // names the window in window lists
+  EXPECT_EQ(windowTitle, "");  // created without caption text
   EXPECT_EQ(reminders.load(), 1);
   EXPECT_EQ(navigations,
             (std::vector<std::string>{"about:blank",
