@@ -8,6 +8,7 @@
 
 #include "behaviour_fixture.h"
 #include "ui/controls/button.h"
+#include "ui/core/backend.h"
 #include "ui/controls/edit.h"
 #include "ui/core/container.h"
 
@@ -289,6 +290,62 @@ TEST_P(Input, PointerShapeAndToolTipFollowTheControlUnderThePointer) {
   // What the back end sends when the pointer leaves the window.
   wnd->Dispatch(ui::UIMSG_MOUSELEAVE, 0, 0);
   EXPECT_EQ(be->ToolTip(*wnd), "");
+}
+
+// Copy, cut and paste by keys through the back end's clipboard (the X
+// clipboard on GTK, the system's on Win32).
+TEST_P(Input, ClipboardGoesThroughTheBackEnd) {
+  wnd = Open(R"(<Window size="300,120"><VerticalLayout>
+    <Edit name="ed" height="30"/><Edit name="pw" height="30" password="true"/>
+    <Edit name="ro" height="30" readonly="true"/></VerticalLayout></Window>)");
+  auto* ed = wnd->pm.FindControlAs<ui::EditUI>("ed");
+  ASSERT_NE(ed, nullptr);
+  ASSERT_TRUE(be->Click(*wnd, "ed"));
+  ui::Backend& b = ui::GetBackend();
+  auto key = [&](uint32_t vk, bool shift = false, bool ctrl = false) { be->PressKey(*wnd, vk, shift, ctrl); };
+  ed->SetText("hello world");
+  key('A', false, true);
+  key('C', false, true);
+  EXPECT_EQ(b.GetClipboardText(), "hello world");
+
+  key(ui::UIVK_END);
+  for (int i = 0; i < 5; ++i) key(ui::UIVK_LEFT, true);  // "world"
+  wnd->seen.clear();
+  key('X', false, true);
+  EXPECT_EQ(ed->GetText(), "hello ");
+  EXPECT_EQ(b.GetClipboardText(), "world");
+  EXPECT_EQ(wnd->Types("textchanged"), std::vector<std::string>{"textchanged:ed"});
+
+  key(ui::UIVK_HOME);
+  key('V', false, true);
+  EXPECT_EQ(ed->GetText(), "worldhello ");
+  EXPECT_EQ(ed->GetSelEnd(), 5);
+
+  // One line: line breaks and control characters from the clipboard are dropped.
+  b.SetClipboardText("a\r\nb\tc");
+  key('V', false, true);
+  EXPECT_EQ(ed->GetText(), "worldabchello ");
+
+  // A password never leaves its field; a read-only field copies but takes nothing.
+  auto* pw = wnd->pm.FindControlAs<ui::EditUI>("pw");
+  pw->SetText("secret");
+  // (GTK hands text out with plain line feeds: compare with what it holds.)
+  const std::optional<std::string> held = b.GetClipboardText();
+  ASSERT_TRUE(be->Click(*wnd, "pw"));
+  key('A', false, true);
+  key('C', false, true);
+  key('X', false, true);
+  EXPECT_EQ(b.GetClipboardText(), held);
+  EXPECT_EQ(pw->GetText(), "secret");
+  auto* ro = wnd->pm.FindControlAs<ui::EditUI>("ro");
+  ro->SetText("fixed");
+  ASSERT_TRUE(be->Click(*wnd, "ro"));
+  key('V', false, true);
+  key('X', false, true);
+  EXPECT_EQ(ro->GetText(), "fixed");
+  key('A', false, true);
+  key('C', false, true);
+  EXPECT_EQ(b.GetClipboardText(), "fixed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Input, ::testing::ValuesIn(TestBackendNames()),

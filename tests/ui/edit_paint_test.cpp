@@ -1,5 +1,5 @@
-// The edit's caret, selection, clipboard and pre-edit text as a paint pass
-// draws them (the pointer shape and tool tip: behaviour_input_test.cpp).
+// The edit's caret, selection and pre-edit text as a paint pass draws them
+// (the clipboard, pointer shape and tool tip: behaviour_input_test.cpp).
 // The headless canvas measures 6 px per byte and 12 px per line for the
 // default font, so positions below are exact.
 #include <gtest/gtest.h>
@@ -130,51 +130,6 @@ TEST_F(EditPaintTest, SelectionByKeysAndMouseIsDrawnInItsColours) {
   EXPECT_EQ(ed->GetSelStart(), 0);
   EXPECT_EQ(ed->GetSelEnd(), 0);
   EXPECT_TRUE(Fills(kSelBk).empty());
-}
-
-TEST_F(EditPaintTest, ClipboardGoesThroughTheBackEnd) {
-  ui::Backend& b = ui::GetBackend();
-  ed->SetText("hello world");
-  Key('A', false, true);
-  Key('C', false, true);
-  EXPECT_EQ(b.GetClipboardText(), "hello world");
-
-  Key(ui::UIVK_END);
-  for (int i = 0; i < 5; ++i) Key(ui::UIVK_LEFT, true);  // "world"
-  wnd->seen.clear();
-  Key('X', false, true);
-  EXPECT_EQ(ed->GetText(), "hello ");
-  EXPECT_EQ(b.GetClipboardText(), "world");
-  EXPECT_EQ(wnd->Types("textchanged"), std::vector<std::string>{"textchanged:ed"});
-
-  Key(ui::UIVK_HOME);
-  Key('V', false, true);
-  EXPECT_EQ(ed->GetText(), "worldhello ");
-  EXPECT_EQ(ed->GetSelEnd(), 5);
-
-  // One line: line breaks and control characters from the clipboard are dropped.
-  b.SetClipboardText("a\r\nb\tc");
-  Key('V', false, true);
-  EXPECT_EQ(ed->GetText(), "worldabchello ");
-
-  // A password never leaves its field; a read-only field copies but takes nothing.
-  auto* pw = wnd->pm.FindControlAs<ui::EditUI>("pw");
-  pw->SetText("secret");
-  ASSERT_TRUE(driver.Click(*wnd, "pw"));
-  Key('A', false, true);
-  Key('C', false, true);
-  Key('X', false, true);
-  EXPECT_EQ(b.GetClipboardText(), "a\r\nb\tc");
-  EXPECT_EQ(pw->GetText(), "secret");
-  auto* ro = wnd->pm.FindControlAs<ui::EditUI>("ro");
-  ro->SetText("fixed");
-  ASSERT_TRUE(driver.Click(*wnd, "ro"));
-  Key('V', false, true);
-  Key('X', false, true);
-  EXPECT_EQ(ro->GetText(), "fixed");
-  Key('A', false, true);
-  Key('C', false, true);
-  EXPECT_EQ(b.GetClipboardText(), "fixed");
 }
 
 TEST_F(EditPaintTest, PreeditTextIsDrawnUnderlinedAtTheCaretUntilCommitted) {

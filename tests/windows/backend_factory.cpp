@@ -23,7 +23,9 @@ class HeadlessTestBackend : public TestBackend {
     wnd.Dispatch(ui::UIMSG_LBUTTONUP, 0, ui::MakePointParam(client));
   }
   void Wheel(ui::WindowWnd& wnd, ui::Point client, int delta) override { drv_.Wheel(wnd, client, delta); }
-  void PressKey(ui::WindowWnd& wnd, uint32_t vk, bool shift) override { drv_.PressKey(wnd, vk, shift); }
+  void PressKey(ui::WindowWnd& wnd, uint32_t vk, bool shift, bool ctrl) override {
+    drv_.PressKey(wnd, vk, shift, ctrl);
+  }
   void TypeText(ui::WindowWnd& wnd, const std::string& text) override { drv_.TypeText(wnd, text); }
   bool RepaintPending(ui::WindowWnd& wnd) override { return drv_.RepaintPending(wnd); }
   void Settle(ui::WindowWnd& wnd) override { drv_.Paint(wnd); }

@@ -26,7 +26,8 @@ class TestBackend {
   virtual void Release(ui::WindowWnd& wnd, ui::Point client) = 0;
   // The wheel turned over a point: `delta` in 120ths of a notch, up > 0.
   virtual void Wheel(ui::WindowWnd& wnd, ui::Point client, int delta) = 0;
-  virtual void PressKey(ui::WindowWnd& wnd, uint32_t vk, bool shift = false) = 0;
+  // A key with its modifiers; letters as their upper-case ASCII code.
+  virtual void PressKey(ui::WindowWnd& wnd, uint32_t vk, bool shift = false, bool ctrl = false) = 0;
   // Plain text typed into the window's focused field (ASCII).
   virtual void TypeText(ui::WindowWnd& wnd, const std::string& text) = 0;
   // Whether the window has a repaint pending that nothing has drawn yet;

@@ -48,9 +48,9 @@ class GtkTestBackend : public TestBackend {
     }
     PumpFor(20);
   }
-  void PressKey(ui::WindowWnd& wnd, uint32_t vk, bool shift) override {
+  void PressKey(ui::WindowWnd& wnd, uint32_t vk, bool shift, bool ctrl) override {
     FocusPointer(wnd);
-    Run(std::string("key ") + (shift ? "shift+" : "") + KeyName(vk));
+    Run(std::string("key ") + (ctrl ? "ctrl+" : "") + (shift ? "shift+" : "") + KeyName(vk));
     PumpFor(20);
   }
   void TypeText(ui::WindowWnd& wnd, const std::string& text) override {
@@ -127,7 +127,10 @@ class GtkTestBackend : public TestBackend {
     Run("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
     PumpFor(20);
   }
-  static const char* KeyName(uint32_t vk) {
+  static std::string KeyName(uint32_t vk) {
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+      return std::string(1, static_cast<char>(vk >= 'A' ? vk - 'A' + 'a' : vk));
+    }
     switch (vk) {
       case ui::UIVK_ESCAPE: return "Escape";
       case ui::UIVK_RETURN: return "Return";

@@ -60,13 +60,15 @@ class Win32TestBackend : public TestBackend {
     Mouse(MOUSEEVENTF_WHEEL, wnd.ClientToScreen(client), static_cast<DWORD>(delta));
     PumpFor(30);
   }
-  void PressKey(ui::WindowWnd& wnd, uint32_t vk, bool shift) override {
+  void PressKey(ui::WindowWnd& wnd, uint32_t vk, bool shift, bool ctrl) override {
     Activate(wnd);
     std::vector<INPUT> in;
+    if (ctrl) in.push_back(Key(VK_CONTROL, 0));
     if (shift) in.push_back(Key(VK_SHIFT, 0));
     in.push_back(Key(static_cast<WORD>(vk), 0));
     in.push_back(Key(static_cast<WORD>(vk), KEYEVENTF_KEYUP));
     if (shift) in.push_back(Key(VK_SHIFT, KEYEVENTF_KEYUP));
+    if (ctrl) in.push_back(Key(VK_CONTROL, KEYEVENTF_KEYUP));
     SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
     PumpFor(20);
   }
