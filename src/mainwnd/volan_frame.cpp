@@ -271,6 +271,14 @@ ui::MsgResult CVolanFrame::HandleMessage(uint32_t msg, ui::MsgParamW w, ui::MsgP
         return 0;
       }
       break;
+    case ui::UIMSG_SYSCOMMAND:
+      // The desktop's own minimise (window manager, taskbar) follows the
+      // same rules as the minimise button.
+      if ((w & 0xFFF0) == ui::UISC_MINIMIZE) {  // the low four bits are the system's
+        Minimise();
+        return 0;
+      }
+      break;
     case WM_TRAYICON:
       OnTrayMessage(w, l);
       return 0;

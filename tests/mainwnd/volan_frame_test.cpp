@@ -1,6 +1,7 @@
 // The main window on the headless back end: rows, tabs, selection and
 // locking, refreshed nodes, the latency cells, tray, menu, web panes and
 // the exit path.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -496,26 +497,37 @@ TEST_F(FrameTest, ExitWhileIdleQuitsAtOnce) {
 }
 
 TEST_F(FrameTest, MinimiseWhileConnectedLeavesOnlyTheTray) {
+  // The minimise button, and a minimise the desktop asks for (the window
+  // manager's own button, a taskbar click): the same rules.
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"minbtn", [&] { ASSERT_TRUE(drv.Click(*frame, "minbtn")); }},
+      {"system command", [&] { frame->SendMessage(ui::UIMSG_SYSCOMMAND, ui::UISC_MINIMIZE); }},
+  };
   ASSERT_TRUE(Open(AccountReplyOf({NodeRecord("日本", "jp1", "10.0.0.1")}), true));
   ASSERT_TRUE(frame->Shaped());
   ui::WindowWnd* background = frame->Shaped()->BackgroundWindow();
   ASSERT_TRUE(background);
   EXPECT_EQ(frame->Shaped()->AttachedWindow(), frame);
   EXPECT_EQ(frame->Shaped()->BackgroundImagePath(), ExeDir() + "skin/default/bg.dll");
-  conn->connected = true;
-  ASSERT_TRUE(drv.Click(*frame, "minbtn"));
-  drv.Pump();
-  EXPECT_FALSE(frame->IsVisible());
-  EXPECT_FALSE(background->IsVisible());
-  ASSERT_TRUE(drv.TrayEvent(*frame, ui::UIMSG_LBUTTONDBLCLK));
-  drv.Pump();
-  EXPECT_TRUE(frame->IsVisible());
-  EXPECT_TRUE(background->IsVisible());
-  // Not connected: the background minimises and takes the window along.
-  conn->connected = false;
-  ASSERT_TRUE(drv.Click(*frame, "minbtn"));
-  drv.Pump();
-  EXPECT_TRUE(background->IsIconic());
+  for (const auto& [way, minimise] : ways) {
+    SCOPED_TRACE(way);
+    conn->connected = true;
+    minimise();
+    drv.Pump();
+    EXPECT_FALSE(frame->IsVisible());
+    EXPECT_FALSE(background->IsVisible());
+    ASSERT_TRUE(drv.TrayEvent(*frame, ui::UIMSG_LBUTTONDBLCLK));
+    drv.Pump();
+    EXPECT_TRUE(frame->IsVisible());
+    EXPECT_TRUE(background->IsVisible());
+    // Not connected: the background minimises and takes the window along.
+    conn->connected = false;
+    minimise();
+    drv.Pump();
+    EXPECT_TRUE(background->IsIconic());
+    background->ShowWindowCmd(ui::UISW_RESTORE);
+    drv.Pump();
+  }
 }
 
 TEST_F(FrameTest, ChoosersOpenAtTheirButtons) {
