@@ -25,6 +25,8 @@ PKGS=(
   tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
   # a compositor, so the shaped window's per-pixel alpha is tested as users see it
   xcompmgr
+  # a window manager, for the tests of minimise and restore done by one
+  openbox
   # the i686 test programs: 32-bit wine, from Debian's i386 architecture
   wine32:i386
   # tray and balloon stand-ins on a private bus in the GTK tests
