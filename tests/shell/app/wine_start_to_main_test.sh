@@ -143,7 +143,10 @@ wait_for() {  # <seconds> <check>
 }
 
 # --- update check, sign-in window ---
-wait_for 60 signin_shown || fail "no sign-in window"
+first_window() { [ -n "$(xdotool search --onlyvisible --classname '^volan\.exe$' 2>/dev/null)" ]; }
+wait_for 60 first_window || fail "no window of volan.exe"
+signin_shown || shot 0-update-check
+wait_for 30 signin_shown || fail "no sign-in window"
 shot 1-sign-in
 grep -q '^status 200' <(seen site/version/noupdate.ini) || fail "the version file was not fetched"
 login=$w
@@ -195,7 +198,8 @@ wait_for 30 strip || fail "no error strip after connecting"
 for _ in $(seq 25); do grep -qF "$tap_failed" "$app/Zepra.log" 2>/dev/null && break; sleep 0.2; done
 shot 5-connect-failed
 grep -qF "$tap_failed" "$app/Zepra.log" || fail "the log lacks the failure text \"$tap_failed\""
-grep -qF "| VPN_TYPE 2 | ROUTE_TYPE 0" "$app/Zepra.log" || fail "no connection attempt logged"
+# The AUTO sequence's first step on that node: OVPN-UDP (2), smart routes (0).
+grep -qF "东京1 | VPN_TYPE 2 | ROUTE_TYPE 0" "$app/Zepra.log" || fail "no connection attempt logged"
 
 # --- close, confirm: the program ends ---
 click_at "$main" 770 34                   # closebtn of the title band
