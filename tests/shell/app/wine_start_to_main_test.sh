@@ -5,7 +5,8 @@
 # main window with the service's nodes (and its notice, whose page stays
 # empty: wine has no browser engine) -> a node, "Connect" -> the failure
 # text (no OpenVPN and no adapter driver in a program folder built here) ->
-# close, confirm -> the program ends. Screenshots of each step go to <out>.
+# PPTP chosen, "Connect" -> the dialer's failure text (wine has no remote
+# access service) -> close, confirm -> the program ends. Screenshots of each step go to <out>.
 # Usage: wine_start_to_main_test.sh <deploy dir> <devservice> <source dir> <out> <build dir>
 # Needs wine64, Xvfb, xdotool and ImageMagick (scripts/install-deps.sh) and
 # the Linux build's devservice: without them it fails in CI and skips (77)
@@ -201,12 +202,29 @@ grep -qF "$tap_failed" "$app/Zepra.log" || fail "the log lacks the failure text 
 # The AUTO sequence's first step on that node: OVPN-UDP (2), smart routes (0).
 grep -qF "东京1 | VPN_TYPE 2 | ROUTE_TYPE 0" "$app/Zepra.log" || fail "no connection attempt logged"
 
+# --- the dialer: PPTP from the protocol chooser; wine has no remote access
+# service to start ---
+ras_failed=$(text_of str_rasservicefail)
+[ -n "$ras_failed" ] || fail "no str_rasservicefail text in eng.lng"
+click_at "$main" 366 501                  # btnProtocol, beside "curtype"
+chooser=""
+for _ in $(seq 50); do chooser=$(sized 150 239) && break; sleep 0.2; done
+[ -n "$chooser" ] || fail "no protocol chooser"
+shot 6-protocols
+click_at "$chooser" 50 18                 # the node's first protocol: PPTP
+click_at "$main" 466 492                  # btn_connect
+for _ in $(seq 100); do grep -qF "$ras_failed" "$app/Zepra.log" 2>/dev/null && break; sleep 0.2; done
+shot 7-dialer-failed
+grep -qF "东京1 | VPN_TYPE 0 | ROUTE_TYPE 0" "$app/Zepra.log" || fail "no PPTP attempt logged"
+grep -qF "$ras_failed" "$app/Zepra.log" || fail "the log lacks the failure text \"$ras_failed\""
+strip || fail "no error strip after the PPTP attempt"
+
 # --- close, confirm: the program ends ---
 click_at "$main" 770 34                   # closebtn of the title band
 box=""
 for _ in $(seq 50); do box=$(sized 360 180) && break; sleep 0.2; done
 [ -n "$box" ] || fail "no exit question"
-shot 6-exit-question
+shot 8-exit-question
 click_at "$box" 213 149                   # okcancel.xml: "ok"
 for _ in $(seq 100); do alive || break; sleep 0.2; done
 alive && fail "volan.exe still runs after confirming the exit"
