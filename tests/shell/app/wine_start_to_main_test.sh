@@ -1,6 +1,6 @@
 #!/bin/bash
-# The Windows program (volan.exe of the x64 build) under wine64 against the
-# devservice, driven by X input events at the places the layouts give the
+# The Windows program (volan.exe) under wine (wine64, or 32-bit wine for an
+# x86 build: scripts/wine-env.sh) against the devservice, driven by X input events at the places the layouts give the
 # controls: update check -> sign-in window -> typed account, "Sign in" ->
 # main window with the service's nodes (and its notice, whose page stays
 # empty: wine has no browser engine) -> a node, "Connect" -> the failure
@@ -8,7 +8,7 @@
 # PPTP chosen, "Connect" -> the dialer's failure text (wine has no remote
 # access service) -> close, confirm -> the program ends. Screenshots of each step go to <out>.
 # Usage: wine_start_to_main_test.sh <deploy dir> <devservice> <source dir> <out> <build dir>
-# Needs wine64, Xvfb, xdotool and ImageMagick (scripts/install-deps.sh) and
+# Needs wine, Xvfb, xdotool and ImageMagick (scripts/install-deps.sh) and
 # the Linux build's devservice: without them it fails in CI and skips (77)
 # elsewhere. Runs on a display and in a wine prefix of its own.
 set -u
@@ -23,7 +23,7 @@ need() {
 . "$src/scripts/wine-env.sh" "$build"
 # Its own prefix: the font replacement below stays out of the other tests'.
 export WINEPREFIX="$build/wineprefix-e2e"
-[ -x "$WINE" ] || need "wine64 is not installed ($WINE)"
+[ -x "$WINE" ] || need "wine is not installed ($WINE)"
 for tool in Xvfb xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null || need "$tool is not installed"
 done
