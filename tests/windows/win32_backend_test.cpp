@@ -551,6 +551,14 @@ TEST_F(Win32BackendTest, OwnDrawingWithAKeyColourShowsAllButTheKey) {
   ReleaseDC(nullptr, screen);
   EXPECT_NE(margin, RGB(255, 0, 255)) << "key colour shown";
   EXPECT_EQ(inner, RGB(0x20, 0x40, 0x60));
+  // Without a key the whole drawing shows again.
+  Host(wnd).SetLayeredImage(ui::Image{}, 0);
+  PumpFor(80);
+  EXPECT_FALSE(GetWindowLongW(HwndOf(wnd), GWL_EXSTYLE) & WS_EX_LAYERED);
+  screen = GetDC(nullptr);
+  const COLORREF shown = GetPixel(screen, r.left + 4, r.top + 4);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(shown, RGB(255, 0, 255));
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #!/bin/bash
-# The Windows program (volan.exe of the x64 build) under wine64 against the
-# devservice, driven by X input events at the places the layouts give the
+# The Windows program (volan.exe) under wine (wine64, or 32-bit wine for an
+# x86 build: scripts/wine-env.sh) against the devservice, driven by X input events at the places the layouts give the
 # controls: update check -> sign-in window -> typed account, "Sign in" ->
 # main window with the service's nodes (and its notice, whose page stays
 # empty: wine has no browser engine) -> a node, "Connect" -> the failure
 # text (no OpenVPN and no adapter driver in a program folder built here) ->
-# close, confirm -> the program ends. Screenshots of each step go to <out>.
+# PPTP chosen, "Connect" -> the dialer's failure text (wine has no remote
+# access service) -> close, confirm -> the program ends. Screenshots of each step go to <out>.
 # Usage: wine_start_to_main_test.sh <deploy dir> <devservice> <source dir> <out> <build dir>
-# Needs wine64, Xvfb, xdotool and ImageMagick (scripts/install-deps.sh) and
+# Needs wine, Xvfb, xdotool and ImageMagick (scripts/install-deps.sh) and
 # the Linux build's devservice: without them it fails in CI and skips (77)
 # elsewhere. Runs on a display and in a wine prefix of its own.
 set -u
@@ -22,7 +23,7 @@ need() {
 . "$src/scripts/wine-env.sh" "$build"
 # Its own prefix: the font replacement below stays out of the other tests'.
 export WINEPREFIX="$build/wineprefix-e2e"
-[ -x "$WINE" ] || need "wine64 is not installed ($WINE)"
+[ -x "$WINE" ] || need "wine is not installed ($WINE)"
 for tool in Xvfb xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null || need "$tool is not installed"
 done
@@ -143,7 +144,10 @@ wait_for() {  # <seconds> <check>
 }
 
 # --- update check, sign-in window ---
-wait_for 60 signin_shown || fail "no sign-in window"
+first_window() { [ -n "$(xdotool search --onlyvisible --classname '^volan\.exe$' 2>/dev/null)" ]; }
+wait_for 60 first_window || fail "no window of volan.exe"
+signin_shown || shot 0-update-check
+wait_for 30 signin_shown || fail "no sign-in window"
 shot 1-sign-in
 grep -q '^status 200' <(seen site/version/noupdate.ini) || fail "the version file was not fetched"
 login=$w
@@ -195,14 +199,32 @@ wait_for 30 strip || fail "no error strip after connecting"
 for _ in $(seq 25); do grep -qF "$tap_failed" "$app/Zepra.log" 2>/dev/null && break; sleep 0.2; done
 shot 5-connect-failed
 grep -qF "$tap_failed" "$app/Zepra.log" || fail "the log lacks the failure text \"$tap_failed\""
-grep -qF "| VPN_TYPE 2 | ROUTE_TYPE 0" "$app/Zepra.log" || fail "no connection attempt logged"
+# The AUTO sequence's first step on that node: OVPN-UDP (2), smart routes (0).
+grep -qF "东京1 | VPN_TYPE 2 | ROUTE_TYPE 0" "$app/Zepra.log" || fail "no connection attempt logged"
+
+# --- the dialer: PPTP from the protocol chooser; wine has no remote access
+# service to start ---
+ras_failed=$(text_of str_rasservicefail)
+[ -n "$ras_failed" ] || fail "no str_rasservicefail text in eng.lng"
+click_at "$main" 366 501                  # btnProtocol, beside "curtype"
+chooser=""
+for _ in $(seq 50); do chooser=$(sized 150 239) && break; sleep 0.2; done
+[ -n "$chooser" ] || fail "no protocol chooser"
+shot 6-protocols
+click_at "$chooser" 50 18                 # the node's first protocol: PPTP
+click_at "$main" 466 492                  # btn_connect
+for _ in $(seq 100); do grep -qF "$ras_failed" "$app/Zepra.log" 2>/dev/null && break; sleep 0.2; done
+shot 7-dialer-failed
+grep -qF "东京1 | VPN_TYPE 0 | ROUTE_TYPE 0" "$app/Zepra.log" || fail "no PPTP attempt logged"
+grep -qF "$ras_failed" "$app/Zepra.log" || fail "the log lacks the failure text \"$ras_failed\""
+strip || fail "no error strip after the PPTP attempt"
 
 # --- close, confirm: the program ends ---
 click_at "$main" 770 34                   # closebtn of the title band
 box=""
 for _ in $(seq 50); do box=$(sized 360 180) && break; sleep 0.2; done
 [ -n "$box" ] || fail "no exit question"
-shot 6-exit-question
+shot 8-exit-question
 click_at "$box" 213 149                   # okcancel.xml: "ok"
 for _ in $(seq 100); do alive || break; sleep 0.2; done
 alive && fail "volan.exe still runs after confirming the exit"

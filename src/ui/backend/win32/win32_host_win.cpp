@@ -254,8 +254,16 @@ void Win32Host::SetLayeredImage(const Image& image, Color key) {
   if (destroyed_) return;
   const LONG ex = GetWindowLongW(hwnd_, GWL_EXSTYLE);
   if (image.width <= 0 || image.height <= 0) {
-    // The window keeps drawing itself; only the key colour is cut away.
-    if (key == 0 || layered_) return;
+    // The window keeps drawing itself; only the key colour is cut away
+    // (no key: nothing is).
+    if (layered_) return;
+    if (key == 0) {
+      if (color_key_ == CLR_INVALID) return;
+      color_key_ = CLR_INVALID;
+      SetWindowLongW(hwnd_, GWL_EXSTYLE, ex & ~WS_EX_LAYERED);
+      InvalidateRect(hwnd_, nullptr, FALSE);
+      return;
+    }
     color_key_ = RGB((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF);
     SetWindowLongW(hwnd_, GWL_EXSTYLE, ex | WS_EX_LAYERED);
     SetLayeredWindowAttributes(hwnd_, color_key_, 255, LWA_COLORKEY);
