@@ -62,6 +62,18 @@ TEST_P(ShippedTemplateTest, EachVariantGetsItsOwnOptions) {
   }
 }
 
+// "use-obfs" belongs to the OpenVPN build shipped with the program; a stock
+// build (e.g. a Windows release taking OpenVPN's own installer) stops at it
+// unless told to skip it. A build that knows the option still uses it.
+TEST_P(ShippedTemplateTest, StockOpenVpnMaySkipTheObfuscationOption) {
+  const std::string templ = ShippedTemplate(GetParam());
+  size_t ignore = templ.find("\nignore-unknown-option use-obfs\n");
+  size_t option = templ.find("\nuse-obfs 1\n");
+  ASSERT_NE(ignore, std::string::npos);
+  ASSERT_NE(option, std::string::npos);
+  EXPECT_LT(ignore, option);
+}
+
 INSTANTIATE_TEST_SUITE_P(Templates, ShippedTemplateTest,
                          ::testing::Values("template_linux.ovpn", "template_win.ovpn"));
 
