@@ -50,9 +50,6 @@ PY
 stage_devservice "$out/data.json"
 stage_version_file noupdate.ini
 stage_remember "$user" "$password"
-# Reconnect after a drop, as the settings window's "reconnopt" stores it.
-sed -i 's/^reconn=\r$/reconn=1\r/' "$app/config/config.ini"
-grep -q '^reconn=1' "$app/config/config.ini" || e2e_fail "cannot switch reconnecting on in config.ini"
 stage_xvfb
 road_bus || e2e_fail "no session bus or tray host: $(cat "$out/tray_watch.out" 2>/dev/null)"
 routes_idle=$(routes)
@@ -98,6 +95,18 @@ if notice=$(window_of PopWnd 12); then
   shot 1-notice
   click_at "$notice" 462 18
   check "notice closed by its close button" window_gone PopWnd 5
+fi
+
+step "1. settings: reconnect after a drop"
+# setting.xml (560 x 450): "reconnopt", the check box of the general tab's
+# third row, at x 21..37, y 167..183; "ok" at x 464..544, y 408..436. The
+# choice holds at once (the drop below shows it) and is saved at exit.
+click_at "$main" 674 34                   # settingBtn (x 658..690)
+if check "the settings window opens" eval 'settings=$(window_of SettingFrame 10)'; then
+  click_at "$settings" 29 175
+  shot 1-settings
+  click_at "$settings" 504 422
+  check "the settings window closes on ok" window_gone SettingFrame 5
 fi
 
 step "1. node list with latency"
@@ -236,6 +245,7 @@ if check "the exit question comes" eval 'question=$(window_of PopBox 10)'; then
   check "the client ends" within 15 volan_ended
   wait "$first_pid" 2>/dev/null; first_rc=$?
   check "the client ends with 0" test "$first_rc" = 0
+  check "the reconnect choice is saved in config.ini" grep -q '^reconn=1' "$app/config/config.ini"
   check "tunnel gone" tunnel_down
   check "route table as before connecting" routes_idle_again
   check "no OpenVPN left in the namespace" no_openvpn
