@@ -159,6 +159,7 @@ check "tray icon 129 after the AUTO walk" tray_icon_is volan-129
 step "3. second instance: the first one's window comes back and forward"
 click_at "$main" 738 34                   # minbtn: while connected, into the tray
 check "minimise while connected hides the main window" window_gone VolanFrame 5
+check "and its shaped background window" window_gone __IrregularWindowClass 5
 # Another program's window over the place where the main window shows.
 xlogo -geometry 820x600+230+100 >/dev/null 2>&1 &
 pids+=($!); other_pid=$!
@@ -171,6 +172,7 @@ check "the second instance ends" within 15 second_ended
 wait "$second_pid" 2>/dev/null; second_rc=$?
 check "the second instance ends with 0" test "$second_rc" = 0
 check "the first instance's main window is shown again" window_of VolanFrame 5 >/dev/null
+check "and its shaped background window" window_shown __IrregularWindowClass
 check "and lies above the other program's window" main_above_other
 shot 3-second-instance
 check "the first instance still runs" kill -0 "$first_pid"
