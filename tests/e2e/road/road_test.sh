@@ -8,9 +8,10 @@
 #   2. AUTO walk: the node's second protocol (the first one tried) is
 #      OVPN-TCP on a closed port, its third OVPN-UDP on the lab's port;
 #   3. a second instance ends and raises the first one's main window;
-#   4. drop: the server dies while connected and stays down until the client
-#      has noticed; it comes back and the client reconnects by itself, 3 s
-#      later; killed again and left down: two automatic attempts, no more;
+#   4. drop: the TCP server dies while connected and stays down until the
+#      client has noticed; it comes back and the client reconnects by itself,
+#      3 s later; killed again and left down: two automatic attempts, no
+#      more; the UDP server restarts: noticed by the keep-alive, reconnected;
 #   5. exit while connected: close button, the question, ok: the client
 #      waits for the disconnect, routes and tunnel are withdrawn, it ends.
 # Screenshots and logs go to the output folder.
@@ -230,10 +231,25 @@ check "tray icon 127" tray_icon_is volan-127
 check "no OpenVPN left in the namespace" within 5 no_openvpn
 check "the server starts again" lab_server_start tcp
 
+step "4. over UDP: the server restarts; the client notices by its keep-alive"
+click_at "$main" 300 143                  # row 1
+choose_protocol 1                         # OVPN-UDP
+click_at "$main" 466 492
+check "status line: Connected (UDP)" status_is "Connected" 30
+drops=$(zepra_count "OVPN异常断开")
+attempts=$(zepra_count "Lab OpenVPN | VPN_TYPE 2 |")
+kill -9 "$(lab_server_pid udp)" || e2e_fail "no UDP server to kill"
+check "the UDP server starts again" lab_server_start udp
+# Nothing tells a UDP client that its server is gone: the profile's
+# keep-alive gives up after a minute without an answer.
+check "the client notices the drop (keep-alive)" zepra_wait "OVPN异常断开" 90 "$drops"
+check "an automatic reconnect over UDP" zepra_wait "Lab OpenVPN | VPN_TYPE 2 |" 10 "$attempts"
+check "status line: Connected again (UDP)" status_is "Connected" 30 && shot 4-udp-reconnected
+check "ping $LAB_UDP_TUNNEL_SERVER through the new tunnel" ping_through "$LAB_UDP_TUNNEL_SERVER"
+
 # ------------------------------------------------- 5. exit while connected
 step "5. exit while connected"
-click_at "$main" 466 492                  # connect (OVPN-TCP still chosen)
-check "status line: Connected" status_is "Connected" 30
+check "status line: Connected" status_is "Connected" 5
 question=""
 click_at "$main" 770 34                   # closebtn
 if check "the exit question comes" eval 'question=$(window_of PopBox 10)'; then
