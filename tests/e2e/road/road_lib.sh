@@ -65,7 +65,13 @@ status_in_shot() {
 }
 protocol_text() { screen_text "$main" 206 490 150 22; }
 # The delay cell of list row $2 (1-based).
-delay_text() { screen_text "$1" 596 $((126 + ($2 - 1) * 35)) 75 35; }
+# OCR reads this font's "1" before "m" as "i" ("41ms" as "4ims"): a cell
+# ending in "ms" holds digits only.
+delay_text() {
+  local t digits
+  t=$(screen_text "$1" 596 $((126 + ($2 - 1) * 35)) 75 35)
+  if [[ "$t" == *ms ]]; then digits=${t%ms}; echo "${digits//[ilI|]/1}ms"; else echo "$t"; fi
+}
 
 # Waits up to $2 s until the status line reads $1 (case and blanks aside).
 status_now() {

@@ -8,9 +8,10 @@
 #   2. AUTO walk: the node's second protocol (the first one tried) is
 #      OVPN-TCP on a closed port, its third OVPN-UDP on the lab's port;
 #   3. a second instance ends and raises the first one's main window;
-#   4. drop: the server dies while connected and stays down until the client
-#      has noticed; it comes back and the client reconnects by itself, 3 s
-#      later; killed again and left down: two automatic attempts, no more;
+#   4. drop: the TCP server dies while connected and stays down until the
+#      client has noticed; it comes back and the client reconnects by itself,
+#      3 s later; killed again and left down: two automatic attempts, no
+#      more; the UDP server restarts: noticed by the keep-alive, reconnected;
 #   5. exit while connected: close button, the question, ok: the client
 #      waits for the disconnect, routes and tunnel are withdrawn, it ends.
 # Screenshots and logs go to the output folder.
@@ -50,9 +51,6 @@ PY
 stage_devservice "$out/data.json"
 stage_version_file noupdate.ini
 stage_remember "$user" "$password"
-# Reconnect after a drop, as the settings window's "reconnopt" stores it.
-sed -i 's/^reconn=\r$/reconn=1\r/' "$app/config/config.ini"
-grep -q '^reconn=1' "$app/config/config.ini" || e2e_fail "cannot switch reconnecting on in config.ini"
 stage_xvfb
 road_bus || e2e_fail "no session bus or tray host: $(cat "$out/tray_watch.out" 2>/dev/null)"
 routes_idle=$(routes)
@@ -98,6 +96,18 @@ if notice=$(window_of PopWnd 12); then
   shot 1-notice
   click_at "$notice" 462 18
   check "notice closed by its close button" window_gone PopWnd 5
+fi
+
+step "1. settings: reconnect after a drop"
+# setting.xml (560 x 450): "reconnopt", the check box of the general tab's
+# third row, at x 21..37, y 167..183; "ok" at x 464..544, y 408..436. The
+# choice holds at once (the drop below shows it) and is saved at exit.
+click_at "$main" 674 34                   # settingBtn (x 658..690)
+if check "the settings window opens" eval 'settings=$(window_of SettingFrame 10)'; then
+  click_at "$settings" 29 175
+  shot 1-settings
+  click_at "$settings" 504 422
+  check "the settings window closes on ok" window_gone SettingFrame 5
 fi
 
 step "1. node list with latency"
@@ -150,6 +160,7 @@ check "tray icon 129 after the AUTO walk" tray_icon_is volan-129
 step "3. second instance: the first one's window comes back and forward"
 click_at "$main" 738 34                   # minbtn: while connected, into the tray
 check "minimise while connected hides the main window" window_gone VolanFrame 5
+check "and its shaped background window" window_gone __IrregularWindowClass 5
 # Another program's window over the place where the main window shows.
 xlogo -geometry 820x600+230+100 >/dev/null 2>&1 &
 pids+=($!); other_pid=$!
@@ -162,6 +173,7 @@ check "the second instance ends" within 15 second_ended
 wait "$second_pid" 2>/dev/null; second_rc=$?
 check "the second instance ends with 0" test "$second_rc" = 0
 check "the first instance's main window is shown again" window_of VolanFrame 5 >/dev/null
+check "and its shaped background window" window_shown __IrregularWindowClass
 check "and lies above the other program's window" main_above_other
 shot 3-second-instance
 check "the first instance still runs" kill -0 "$first_pid"
@@ -219,10 +231,25 @@ check "tray icon 127" tray_icon_is volan-127
 check "no OpenVPN left in the namespace" within 5 no_openvpn
 check "the server starts again" lab_server_start tcp
 
+step "4. over UDP: the server restarts; the client notices by its keep-alive"
+click_at "$main" 300 143                  # row 1
+choose_protocol 1                         # OVPN-UDP
+click_at "$main" 466 492
+check "status line: Connected (UDP)" status_is "Connected" 30
+drops=$(zepra_count "OVPN异常断开")
+attempts=$(zepra_count "Lab OpenVPN | VPN_TYPE 2 |")
+kill -9 "$(lab_server_pid udp)" || e2e_fail "no UDP server to kill"
+check "the UDP server starts again" lab_server_start udp
+# Nothing tells a UDP client that its server is gone: the profile's
+# keep-alive gives up after a minute without an answer.
+check "the client notices the drop (keep-alive)" zepra_wait "OVPN异常断开" 90 "$drops"
+check "an automatic reconnect over UDP" zepra_wait "Lab OpenVPN | VPN_TYPE 2 |" 10 "$attempts"
+check "status line: Connected again (UDP)" status_is "Connected" 30 && shot 4-udp-reconnected
+check "ping $LAB_UDP_TUNNEL_SERVER through the new tunnel" ping_through "$LAB_UDP_TUNNEL_SERVER"
+
 # ------------------------------------------------- 5. exit while connected
 step "5. exit while connected"
-click_at "$main" 466 492                  # connect (OVPN-TCP still chosen)
-check "status line: Connected" status_is "Connected" 30
+check "status line: Connected" status_is "Connected" 5
 question=""
 click_at "$main" 770 34                   # closebtn
 if check "the exit question comes" eval 'question=$(window_of PopBox 10)'; then
@@ -236,6 +263,7 @@ if check "the exit question comes" eval 'question=$(window_of PopBox 10)'; then
   check "the client ends" within 15 volan_ended
   wait "$first_pid" 2>/dev/null; first_rc=$?
   check "the client ends with 0" test "$first_rc" = 0
+  check "the reconnect choice is saved in config.ini" grep -q '^reconn=1' "$app/config/config.ini"
   check "tunnel gone" tunnel_down
   check "route table as before connecting" routes_idle_again
   check "no OpenVPN left in the namespace" no_openvpn
