@@ -23,6 +23,8 @@ command -v tesseract >/dev/null || e2e_need "tesseract is not installed (scripts
 . "$src/scripts/lib/stage.sh"
 . "$src/scripts/lib/xdrive.sh"
 . "$src/tests/e2e/service/service_lib.sh"
+eval "orig_$(declare -f e2e_fail)"
+e2e_fail() { diagnose; orig_e2e_fail "$@"; }
 stage_name=bad_input
 rm -rf "$out_arg"
 stage_init "$src" "$build" "$out_arg"
@@ -76,9 +78,10 @@ state() { sums "$app" | grep -v -e ' \./config/config\.ini$' ; ini_section Setti
 sign_in_fails() {
   local name="$1"
   before=$(state)
+  cp "$app/config/version.ini" "$out/version.ini.before"
   start_volan
   login=$(window_of LoginFrame 30) || e2e_fail "$name: no sign-in window"
-  click_at "$login" 570 338
+  press_at "$login" 570 338
   t_click=$(date +%s.%N)
 }
 
@@ -101,7 +104,8 @@ stop_volan() {
 unchanged() {
   local after
   after=$(state)
-  [ "$after" = "$before" ] || e2e_fail "$1 changed files: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"
+  [ "$after" = "$before" ] || e2e_fail "$1 changed files: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]')
+$(diff "$out/version.ini.before" "$app/config/version.ini" | cat -A)"
   [ -z "$(find "$app" -name '*.part' -o -name 'new_version.ini' -o -name 'update.ini')" ] ||
     e2e_fail "$1 left work files: $(find "$app" -name '*.part' -o -name 'new_version.ini' -o -name 'update.ini')"
 }
@@ -150,7 +154,7 @@ use_login evil "$service/raw/evil"
 before=$(state)
 start_volan
 login=$(window_of LoginFrame 30) || e2e_fail "evil: no sign-in window"
-click_at "$login" 570 338
+press_at "$login" 570 338
 main=$(window_of VolanFrame 30) || e2e_fail "evil: no main window for a reply with odd nodes"
 sleep 1.5
 shot 4-odd-nodes

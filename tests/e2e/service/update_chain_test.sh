@@ -18,6 +18,8 @@ tesseract --list-langs 2>/dev/null | grep -qx chi_sim ||
 . "$src/scripts/lib/stage.sh"
 . "$src/scripts/lib/xdrive.sh"
 . "$src/tests/e2e/service/service_lib.sh"
+eval "orig_$(declare -f e2e_fail)"
+e2e_fail() { diagnose; orig_e2e_fail "$@"; }
 stage_name=update_chain
 rm -rf "$out_arg"
 stage_init "$src" "$build" "$out_arg"
@@ -70,12 +72,15 @@ window_shown LoginFrame && e2e_fail "sign-in window despite the update"
 new_version=$(cat "$app/config/new_version.ini")
 grep -q '^a\\b.dll=1.1' "$app/config/update.ini" || e2e_fail "a\\b.dll not in the work list: $(cat "$app/config/update.ini")"
 first=$volan_pid
-click_at "$offer" "${BOX_OK[@]}"
+press_at "$offer" "${BOX_OK[@]}"
 exited "$first" 10 || e2e_fail "volan still runs after accepting the update"
 volan_pid=""
 form=$(window_of UpdateForm 20) || e2e_fail "the update program did not start"
 updater=$(adopt "$form")
-step "update program runs (pid $updater)"
+# Started with the client's language code as its only argument.
+args=$(tr '\0' ' ' <"/proc/$updater/cmdline")
+[ "$args" = "$app/update eng " ] || e2e_fail "the update program was started as: $args"
+step "update program runs (pid $updater): $args"
 promoted() { [ "$(cat "$app/config/version.ini")" = "$new_version" ]; }
 until_ok promoted 30 || e2e_fail "version.ini not promoted: $(cat "$app/config/version.ini")"
 sleep 0.5
@@ -100,7 +105,7 @@ window_shown PopBox && e2e_fail "the restarted client offers an update again"
 promoted || e2e_fail "the second check changed version.ini"
 [ ! -e "$app/config/update.ini" ] || e2e_fail "the second check left update.ini"
 [ "$(xdotool getwindowname "$login")" != "" ] || e2e_fail "sign-in window without a title"
-kill "$volan_pid"; exited "$volan_pid" 10
+kill "$volan_pid"; exited "$volan_pid" 10 || e2e_fail "the restarted client does not end"
 volan_pid=""
 
 # --- 2. an update whose file fails keeps the old files ---
@@ -113,10 +118,13 @@ files_before=$(ini_section FILES "$app/config/version.ini")
 start_volan
 offer=$(window_of PopBox 30) || e2e_fail "no update offer (failing update)"
 first=$volan_pid
-click_at "$offer" "${BOX_OK[@]}"
+press_at "$offer" "${BOX_OK[@]}"
 exited "$first" 10 || e2e_fail "volan still runs after accepting the update"
 volan_pid=""
-form=$(window_of UpdateForm 20) || e2e_fail "the update program did not start (failing update)"
+form=$(window_of UpdateForm 20) || {
+  shot 4-no-update-program
+  e2e_fail "the update program did not start (failing update); config: $(ls "$app/config")"
+}
 updater=$(adopt "$form")
 box=$(window_of UpdateMessage 30) || e2e_fail "no failure message from the update program"
 sleep 0.3
@@ -124,7 +132,7 @@ shot 4-update-failed
 text=$(OCR_LANG=chi_sim until_text 5 '更新失败' "$box" "${BOX_TEXT[@]}" update-failed) ||
   e2e_fail "the failure message does not say so: \"$text\""
 step "failure message: $text"
-click_at "$box" "${BOX_OK[@]}"
+press_at "$box" "${BOX_OK[@]}"
 window_gone UpdateMessage 10 || e2e_fail "the failure message stays after its ok"
 kill -0 "$updater" 2>/dev/null || e2e_fail "the update window ended with the message"
 click_at "$form" "${CANCEL[@]}"
