@@ -3,6 +3,8 @@
 # Xvfb. The account is remembered, so each start needs one click on "Sign
 # in"; each start's version file names the bad login URL. For each case the
 # window shows the failure text and nothing is half-written:
+#  0. a version file cut short: the update check's failure message, then
+#     the sign-in window;
 #  1. a reply that is no service reply at all (no "|");
 #  2. a reply body over 16 MiB (an accepted reply, so swallowing it would
 #     sign in): refused, and the process stays small;
@@ -109,6 +111,21 @@ $(diff "$out/version.ini.before" "$app/config/version.ini" | cat -A)"
   [ -z "$(find "$app" -name '*.part' -o -name 'new_version.ini' -o -name 'update.ini')" ] ||
     e2e_fail "$1 left work files: $(find "$app" -name '*.part' -o -name 'new_version.ini' -o -name 'update.ini')"
 }
+
+# --- 0. a version file cut short: the check fails, says so, and the sign-in
+# window opens; nothing of the cut file stays ---
+write_version_ini "$service/_x/drop/2000/300/version.ini" "$service/login.php" 'volan.exe=2.0.4.0706'
+before=$(state)
+start_volan
+box=$(window_of PopBox 40) || e2e_fail "cut version file: no message"
+text=$(until_text 5 'checking for updates failed' "$box" 20 54 320 66 check-failed) ||
+  e2e_fail "cut version file: the message does not say so: \"$text\""
+step "cut version file: \"$text\""
+shot 0-check-failed
+window_of LoginFrame 10 >/dev/null || e2e_fail "cut version file: no sign-in window"
+[ "$(scurl "$service/_hits/_x/drop/2000/300/version.ini")" -ge 1 ] || e2e_fail "the client did not ask for the version file"
+stop_volan
+unchanged "a version file cut short"
 
 # --- 1. no service reply ---
 use_login nobar "$service/raw/nobar"

@@ -7,7 +7,9 @@
 #     the sign-in window;
 #  2. an update whose file fails: the message, and the program folder keeps
 #     its old version.ini and files (only a file fetched completely before
-#     the failure may be new); no work files or partial files are left.
+#     the failure may be new); no work files or partial files are left;
+#  3. a version file listing "..\evil.dll": the check refuses it and says
+#     so, the sign-in window opens, the update program never starts.
 # Usage: update_chain_test.sh <source dir> <build dir> <output dir>
 set -u
 src="$1"; build="$2"; out_arg="$3"
@@ -157,5 +159,33 @@ case "$(cat "$app/a/b.dll")" in
 esac
 left=$(find "$app" -name '*.part' -o -name 'fail.dll' -o -name 'volan.exe')
 [ -z "$left" ] || e2e_fail "left after the failed update: $left"
+
+# --- 3. a file name that leads out of the program folder: the client's
+# check refuses the list itself, says the check failed and goes on to the
+# sign-in window; the update program never starts ---
+step "3. update naming ..\\evil.dll"
+fresh_app
+write_version_ini "$service/_update/badname/version.ini" "$service/login.php" \
+  'volan.exe=2.0.4.0706' 'a\b.dll=1.0'
+before=$(sums "$app")
+files_before=$(ini_section FILES "$app/config/version.ini")
+start_volan
+box=$(window_of PopBox 30) || e2e_fail "no message for a list naming ..\\evil.dll"
+text=$(until_text 5 'checking for updates failed' "$box" "${BOX_TEXT[@]}" bad-name) ||
+  e2e_fail "the bad-name message does not say so: \"$text\""
+step "bad name: \"$text\""
+shot 5-bad-name
+window_of LoginFrame 10 >/dev/null || e2e_fail "no sign-in window after refusing the list"
+window_shown UpdateForm && e2e_fail "the update program started for a list naming ..\\evil.dll"
+grep -q 'evil.dll' "$app/Zepra.log" || e2e_fail "the log does not name the refused file"
+kill "$volan_pid"; exited "$volan_pid" 10 || e2e_fail "volan does not end"
+volan_pid=""
+[ ! -e "$out/evil.dll" ] || e2e_fail "a file was written outside the program folder"
+after=$(sums "$app")
+changed=$(diff <(echo "$before") <(echo "$after") | grep '^[<>]' |
+  grep -v -e ' \./config/config\.ini$' -e ' \./config/version\.ini$')
+[ -z "$changed" ] || e2e_fail "the program folder changed (bad name): $changed"
+[ "$(ini_section FILES "$app/config/version.ini")" = "$files_before" ] ||
+  e2e_fail "version.ini's [FILES] changed (bad name)"
 step "PASS: screenshots in $out"
 exit 0
