@@ -75,7 +75,12 @@ use_login() { serve_version_file "$1" "$2"; }
 # column x 410..730; remeberbox at x 410..430, y 274..298.
 TIPS=(410 366 320 48)
 # What a case leaves behind is compared with what was there before.
-state() { sums "$app" | grep -v -e ' \./config/config\.ini$' ; ini_section Setting "$app/config/config.ini" | grep -v '^password='; }
+# config.ini is compared by its settings, the stored password aside: every
+# sign-in stores it again, protected, so its bytes may differ.
+state() {
+  sums "$app" | grep -v ' \./config/config\.ini$'
+  ini_section Setting "$app/config/config.ini" | grep -v '^password='
+}
 
 sign_in_fails() {
   local name="$1"
@@ -99,8 +104,8 @@ expect_failure_text() {
 
 stop_volan() {
   kill "$volan_pid" 2>/dev/null
-  for _ in $(seq 100); do kill -0 "$volan_pid" 2>/dev/null || break; sleep 0.1; done
-  volan_pid=""
+  for _ in $(seq 100); do kill -0 "$volan_pid" 2>/dev/null || { volan_pid=""; return 0; }; sleep 0.1; done
+  e2e_fail "volan does not end 10 s after SIGTERM"
 }
 
 unchanged() {
@@ -116,6 +121,7 @@ $(diff "$out/version.ini.before" "$app/config/version.ini" | cat -A)"
 # window opens; nothing of the cut file stays ---
 write_version_ini "$service/_x/drop/2000/300/version.ini" "$service/login.php" 'volan.exe=2.0.4.0706'
 before=$(state)
+cp "$app/config/version.ini" "$out/version.ini.before"
 start_volan
 box=$(window_of PopBox 40) || e2e_fail "cut version file: no message"
 text=$(until_text 5 'checking for updates failed' "$box" 20 54 320 66 check-failed) ||

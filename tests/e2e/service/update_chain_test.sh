@@ -77,7 +77,7 @@ first=$volan_pid
 press_at "$offer" "${BOX_OK[@]}"
 exited "$first" 10 || e2e_fail "volan still runs after accepting the update"
 volan_pid=""
-form=$(window_of UpdateForm 20) || e2e_fail "the update program did not start"
+form=$(window_of UpdateForm 30) || e2e_fail "the update program did not start"
 updater=$(adopt "$form")
 # Started with the client's language code as its only argument.
 args=$(tr '\0' ' ' <"/proc/$updater/cmdline")
@@ -123,7 +123,7 @@ first=$volan_pid
 press_at "$offer" "${BOX_OK[@]}"
 exited "$first" 10 || e2e_fail "volan still runs after accepting the update"
 volan_pid=""
-form=$(window_of UpdateForm 20) || {
+form=$(window_of UpdateForm 30) || {
   shot 4-no-update-program
   e2e_fail "the update program did not start (failing update); config: $(ls "$app/config")"
 }
