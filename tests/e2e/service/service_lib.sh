@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the service-side end-to-end tests after e2e_common.sh,
 # scripts/lib/stage.sh and scripts/lib/xdrive.sh.
 #   stored_url <url>               the stored form version files hold a URL in
@@ -122,7 +123,14 @@ svc_private_netns() {
 # What ran when a step failed: the programs of this run and the screen.
 diagnose() {
   echo "--- processes" >&2
-  ps -eo pid,ppid,stat,etime,args | grep -E "$app|devservice|Xvfb" | grep -v grep >&2
+  local p list="${pids[*]:-}"
+  # Also what runs in the deployment copy (the client and `update`).
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/cwd" 2>/dev/null)" = "$app" ] && list="$list ${p#/proc/}"
+  done
+  # shellcheck disable=SC2086
+  list=$(echo $list | tr ' ' ,)
+  [ -n "$list" ] && ps -o pid,ppid,stat,etime,args -p "$list" >&2
   shot "failure-$(date +%s)" 2>/dev/null
   xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r w; do
     echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)" >&2
