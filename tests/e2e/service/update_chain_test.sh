@@ -30,13 +30,12 @@ stage_xvfb
 stage_data "$out/data.json" carol carol2026 4
 stage_devservice "$out/data.json"
 
-# The pid of the program showing window $1 (GTK sets _NET_WM_PID); it joins
-# the processes the clean-up ends.
+# adopted = the pid of the program showing window $1 (GTK sets
+# _NET_WM_PID); it joins the processes the clean-up ends. Not called in a
+# subshell, so that the clean-up sees it.
 adopt() {
-  local pid
-  pid=$(xdotool getwindowpid "$1" 2>/dev/null) || return 1
-  pids+=("$pid")
-  echo "$pid"
+  adopted=$(xdotool getwindowpid "$1" 2>/dev/null) || e2e_fail "no pid for window $1"
+  pids+=("$adopted")
 }
 exited() {
   for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
@@ -78,7 +77,7 @@ press_at "$offer" "${BOX_OK[@]}"
 exited "$first" 10 || e2e_fail "volan still runs after accepting the update"
 volan_pid=""
 form=$(window_of UpdateForm 30) || e2e_fail "the update program did not start"
-updater=$(adopt "$form")
+adopt "$form"; updater=$adopted
 # Started with the client's language code as its only argument.
 args=$(tr '\0' ' ' <"/proc/$updater/cmdline")
 [ "$args" = "$app/update eng " ] || e2e_fail "the update program was started as: $args"
@@ -99,7 +98,7 @@ click_at "$form" "${FINISH[@]}"
 exited "$updater" 10 || e2e_fail "update still runs after its finish button"
 step "finish clicked; the client starts again"
 login=$(window_of LoginFrame 40) || e2e_fail "the restarted client reached no sign-in window"
-volan_pid=$(adopt "$login")
+adopt "$login"; volan_pid=$adopted
 shot 3-restarted-sign-in
 window_shown PopBox && e2e_fail "the restarted client offers an update again"
 [ "$(curl -fsS "$service/_hits/site/version/update.ini")" = 2 ] ||
@@ -127,7 +126,7 @@ form=$(window_of UpdateForm 30) || {
   shot 4-no-update-program
   e2e_fail "the update program did not start (failing update); config: $(ls "$app/config")"
 }
-updater=$(adopt "$form")
+adopt "$form"; updater=$adopted
 box=$(window_of UpdateMessage 30) || e2e_fail "no failure message from the update program"
 sleep 0.3
 shot 4-update-failed
