@@ -3,6 +3,8 @@
 # Xvfb. The account is remembered, so each start needs one click on "Sign
 # in"; each start's version file names the bad login URL. For each case the
 # window shows the failure text and nothing is half-written:
+#  0. a version file cut short: the update check's failure message, then
+#     the sign-in window;
 #  1. a reply that is no service reply at all (no "|");
 #  2. a reply body over 16 MiB (an accepted reply, so swallowing it would
 #     sign in): refused, and the process stays small;
@@ -23,6 +25,8 @@ command -v tesseract >/dev/null || e2e_need "tesseract is not installed (scripts
 . "$src/scripts/lib/stage.sh"
 . "$src/scripts/lib/xdrive.sh"
 . "$src/tests/e2e/service/service_lib.sh"
+eval "orig_$(declare -f e2e_fail)"
+e2e_fail() { diagnose; orig_e2e_fail "$@"; }
 stage_name=bad_input
 rm -rf "$out_arg"
 stage_init "$src" "$build" "$out_arg"
@@ -71,14 +75,20 @@ use_login() { serve_version_file "$1" "$2"; }
 # column x 410..730; remeberbox at x 410..430, y 274..298.
 TIPS=(410 366 320 48)
 # What a case leaves behind is compared with what was there before.
-state() { sums "$app" | grep -v -e ' \./config/config\.ini$' ; ini_section Setting "$app/config/config.ini" | grep -v '^password='; }
+# config.ini is compared by its settings, the stored password aside: every
+# sign-in stores it again, protected, so its bytes may differ.
+state() {
+  sums "$app" | grep -v ' \./config/config\.ini$'
+  ini_section Setting "$app/config/config.ini" | grep -v '^password='
+}
 
 sign_in_fails() {
   local name="$1"
   before=$(state)
+  cp "$app/config/version.ini" "$out/version.ini.before"
   start_volan
   login=$(window_of LoginFrame 30) || e2e_fail "$name: no sign-in window"
-  click_at "$login" 570 338
+  press_at "$login" 570 338
   t_click=$(date +%s.%N)
 }
 
@@ -94,17 +104,34 @@ expect_failure_text() {
 
 stop_volan() {
   kill "$volan_pid" 2>/dev/null
-  for _ in $(seq 100); do kill -0 "$volan_pid" 2>/dev/null || break; sleep 0.1; done
-  volan_pid=""
+  for _ in $(seq 100); do kill -0 "$volan_pid" 2>/dev/null || { volan_pid=""; return 0; }; sleep 0.1; done
+  e2e_fail "volan does not end 10 s after SIGTERM"
 }
 
 unchanged() {
   local after
   after=$(state)
-  [ "$after" = "$before" ] || e2e_fail "$1 changed files: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"
+  [ "$after" = "$before" ] || e2e_fail "$1 changed files: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]')
+$(diff "$out/version.ini.before" "$app/config/version.ini" | cat -A)"
   [ -z "$(find "$app" -name '*.part' -o -name 'new_version.ini' -o -name 'update.ini')" ] ||
     e2e_fail "$1 left work files: $(find "$app" -name '*.part' -o -name 'new_version.ini' -o -name 'update.ini')"
 }
+
+# --- 0. a version file cut short: the check fails, says so, and the sign-in
+# window opens; nothing of the cut file stays ---
+write_version_ini "$service/_x/drop/2000/300/version.ini" "$service/login.php" 'volan.exe=2.0.4.0706'
+before=$(state)
+cp "$app/config/version.ini" "$out/version.ini.before"
+start_volan
+box=$(window_of PopBox 40) || e2e_fail "cut version file: no message"
+text=$(until_text 5 'checking for updates failed' "$box" 20 54 320 66 check-failed) ||
+  e2e_fail "cut version file: the message does not say so: \"$text\""
+step "cut version file: \"$text\""
+shot 0-check-failed
+window_of LoginFrame 10 >/dev/null || e2e_fail "cut version file: no sign-in window"
+[ "$(scurl "$service/_hits/_x/drop/2000/300/version.ini")" -ge 1 ] || e2e_fail "the client did not ask for the version file"
+stop_volan
+unchanged "a version file cut short"
 
 # --- 1. no service reply ---
 use_login nobar "$service/raw/nobar"
@@ -150,7 +177,7 @@ use_login evil "$service/raw/evil"
 before=$(state)
 start_volan
 login=$(window_of LoginFrame 30) || e2e_fail "evil: no sign-in window"
-click_at "$login" 570 338
+press_at "$login" 570 338
 main=$(window_of VolanFrame 30) || e2e_fail "evil: no main window for a reply with odd nodes"
 sleep 1.5
 shot 4-odd-nodes

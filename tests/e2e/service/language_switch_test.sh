@@ -14,6 +14,8 @@ tesseract --list-langs 2>/dev/null | grep -qx chi_sim ||
 . "$src/scripts/lib/stage.sh"
 . "$src/scripts/lib/xdrive.sh"
 . "$src/tests/e2e/service/service_lib.sh"
+eval "orig_$(declare -f e2e_fail)"
+e2e_fail() { diagnose; orig_e2e_fail "$@"; }
 stage_name=language_switch
 rm -rf "$out_arg"
 stage_init "$src" "$build" "$out_arg"

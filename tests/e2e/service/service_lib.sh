@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the service-side end-to-end tests after e2e_common.sh,
 # scripts/lib/stage.sh and scripts/lib/xdrive.sh.
 #   stored_url <url>               the stored form version files hold a URL in
@@ -14,6 +15,7 @@
 #   until_text <seconds> <regex> <window> <x> <y> <w> <h> <name>
 #   ini_section <name> <file>      the lines of one INI section
 #   sums <dir>                     the checksum of every file under <dir>
+#   press_at <window> <x> <y>      click_at, the pointer moved away first
 #   step <message>                 a timed progress line
 
 svc_t0=$(date +%s.%N)
@@ -96,6 +98,14 @@ ini_section() {
   tr -d '\r' <"$2" | awk -v s="[$1]" '/^\[/ { on = ($0 == s); next } on && NF'
 }
 
+# Clicks like click_at, after a motion elsewhere: a window that just
+# appeared under the resting pointer then sees the pointer arrive.
+press_at() {
+  xdotool mousemove 1 1
+  sleep 0.1
+  click_at "$@"
+}
+
 sums() { (cd "$1" && find . -type f ! -name '*.log' -print0 | sort -z | xargs -0 sha256sum); }
 
 # As root with network namespaces: a namespace of this run for the client
@@ -108,4 +118,21 @@ svc_private_netns() {
   ip -n "$name" link set lo up
   ns="$name"
   trap 'stage_cleanup; ip netns del "'"$name"'" 2>/dev/null' EXIT
+}
+
+# What ran when a step failed: the programs of this run and the screen.
+diagnose() {
+  echo "--- processes" >&2
+  local p list="${pids[*]:-}"
+  # Also what runs in the deployment copy (the client and `update`).
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/cwd" 2>/dev/null)" = "$app" ] && list="$list ${p#/proc/}"
+  done
+  # shellcheck disable=SC2086
+  list=$(echo $list | tr ' ' ,)
+  [ -n "$list" ] && ps -o pid,ppid,stat,etime,args -p "$list" >&2
+  shot "failure-$(date +%s)" 2>/dev/null
+  xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r w; do
+    echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)" >&2
+  done
 }

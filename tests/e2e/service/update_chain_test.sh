@@ -7,7 +7,9 @@
 #     the sign-in window;
 #  2. an update whose file fails: the message, and the program folder keeps
 #     its old version.ini and files (only a file fetched completely before
-#     the failure may be new); no work files or partial files are left.
+#     the failure may be new); no work files or partial files are left;
+#  3. a version file listing "..\evil.dll": the check refuses it and says
+#     so, the sign-in window opens, the update program never starts.
 # Usage: update_chain_test.sh <source dir> <build dir> <output dir>
 set -u
 src="$1"; build="$2"; out_arg="$3"
@@ -18,6 +20,8 @@ tesseract --list-langs 2>/dev/null | grep -qx chi_sim ||
 . "$src/scripts/lib/stage.sh"
 . "$src/scripts/lib/xdrive.sh"
 . "$src/tests/e2e/service/service_lib.sh"
+eval "orig_$(declare -f e2e_fail)"
+e2e_fail() { diagnose; orig_e2e_fail "$@"; }
 stage_name=update_chain
 rm -rf "$out_arg"
 stage_init "$src" "$build" "$out_arg"
@@ -26,13 +30,12 @@ stage_xvfb
 stage_data "$out/data.json" carol carol2026 4
 stage_devservice "$out/data.json"
 
-# The pid of the program showing window $1 (GTK sets _NET_WM_PID); it joins
-# the processes the clean-up ends.
+# adopted = the pid of the program showing window $1 (GTK sets
+# _NET_WM_PID); it joins the processes the clean-up ends. Not called in a
+# subshell, so that the clean-up sees it.
 adopt() {
-  local pid
-  pid=$(xdotool getwindowpid "$1" 2>/dev/null) || return 1
-  pids+=("$pid")
-  echo "$pid"
+  adopted=$(xdotool getwindowpid "$1" 2>/dev/null) || e2e_fail "no pid for window $1"
+  pids+=("$adopted")
 }
 exited() {
   for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
@@ -70,12 +73,15 @@ window_shown LoginFrame && e2e_fail "sign-in window despite the update"
 new_version=$(cat "$app/config/new_version.ini")
 grep -q '^a\\b.dll=1.1' "$app/config/update.ini" || e2e_fail "a\\b.dll not in the work list: $(cat "$app/config/update.ini")"
 first=$volan_pid
-click_at "$offer" "${BOX_OK[@]}"
+press_at "$offer" "${BOX_OK[@]}"
 exited "$first" 10 || e2e_fail "volan still runs after accepting the update"
 volan_pid=""
-form=$(window_of UpdateForm 20) || e2e_fail "the update program did not start"
-updater=$(adopt "$form")
-step "update program runs (pid $updater)"
+form=$(window_of UpdateForm 30) || e2e_fail "the update program did not start"
+adopt "$form"; updater=$adopted
+# Started with the client's language code as its only argument.
+args=$(tr '\0' ' ' <"/proc/$updater/cmdline")
+[ "$args" = "$app/update eng " ] || e2e_fail "the update program was started as: $args"
+step "update program runs (pid $updater): $args"
 promoted() { [ "$(cat "$app/config/version.ini")" = "$new_version" ]; }
 until_ok promoted 30 || e2e_fail "version.ini not promoted: $(cat "$app/config/version.ini")"
 sleep 0.5
@@ -92,7 +98,7 @@ click_at "$form" "${FINISH[@]}"
 exited "$updater" 10 || e2e_fail "update still runs after its finish button"
 step "finish clicked; the client starts again"
 login=$(window_of LoginFrame 40) || e2e_fail "the restarted client reached no sign-in window"
-volan_pid=$(adopt "$login")
+adopt "$login"; volan_pid=$adopted
 shot 3-restarted-sign-in
 window_shown PopBox && e2e_fail "the restarted client offers an update again"
 [ "$(curl -fsS "$service/_hits/site/version/update.ini")" = 2 ] ||
@@ -100,7 +106,7 @@ window_shown PopBox && e2e_fail "the restarted client offers an update again"
 promoted || e2e_fail "the second check changed version.ini"
 [ ! -e "$app/config/update.ini" ] || e2e_fail "the second check left update.ini"
 [ "$(xdotool getwindowname "$login")" != "" ] || e2e_fail "sign-in window without a title"
-kill "$volan_pid"; exited "$volan_pid" 10
+kill "$volan_pid"; exited "$volan_pid" 10 || e2e_fail "the restarted client does not end"
 volan_pid=""
 
 # --- 2. an update whose file fails keeps the old files ---
@@ -113,18 +119,21 @@ files_before=$(ini_section FILES "$app/config/version.ini")
 start_volan
 offer=$(window_of PopBox 30) || e2e_fail "no update offer (failing update)"
 first=$volan_pid
-click_at "$offer" "${BOX_OK[@]}"
+press_at "$offer" "${BOX_OK[@]}"
 exited "$first" 10 || e2e_fail "volan still runs after accepting the update"
 volan_pid=""
-form=$(window_of UpdateForm 20) || e2e_fail "the update program did not start (failing update)"
-updater=$(adopt "$form")
+form=$(window_of UpdateForm 30) || {
+  shot 4-no-update-program
+  e2e_fail "the update program did not start (failing update); config: $(ls "$app/config")"
+}
+adopt "$form"; updater=$adopted
 box=$(window_of UpdateMessage 30) || e2e_fail "no failure message from the update program"
 sleep 0.3
 shot 4-update-failed
 text=$(OCR_LANG=chi_sim until_text 5 '更新失败' "$box" "${BOX_TEXT[@]}" update-failed) ||
   e2e_fail "the failure message does not say so: \"$text\""
 step "failure message: $text"
-click_at "$box" "${BOX_OK[@]}"
+press_at "$box" "${BOX_OK[@]}"
 window_gone UpdateMessage 10 || e2e_fail "the failure message stays after its ok"
 kill -0 "$updater" 2>/dev/null || e2e_fail "the update window ended with the message"
 click_at "$form" "${CANCEL[@]}"
@@ -149,5 +158,33 @@ case "$(cat "$app/a/b.dll")" in
 esac
 left=$(find "$app" -name '*.part' -o -name 'fail.dll' -o -name 'volan.exe')
 [ -z "$left" ] || e2e_fail "left after the failed update: $left"
+
+# --- 3. a file name that leads out of the program folder: the client's
+# check refuses the list itself, says the check failed and goes on to the
+# sign-in window; the update program never starts ---
+step "3. update naming ..\\evil.dll"
+fresh_app
+write_version_ini "$service/_update/badname/version.ini" "$service/login.php" \
+  'volan.exe=2.0.4.0706' 'a\b.dll=1.0'
+before=$(sums "$app")
+files_before=$(ini_section FILES "$app/config/version.ini")
+start_volan
+box=$(window_of PopBox 30) || e2e_fail "no message for a list naming ..\\evil.dll"
+text=$(until_text 5 'checking for updates failed' "$box" "${BOX_TEXT[@]}" bad-name) ||
+  e2e_fail "the bad-name message does not say so: \"$text\""
+step "bad name: \"$text\""
+shot 5-bad-name
+window_of LoginFrame 10 >/dev/null || e2e_fail "no sign-in window after refusing the list"
+window_shown UpdateForm && e2e_fail "the update program started for a list naming ..\\evil.dll"
+grep -q 'evil.dll' "$app/Zepra.log" || e2e_fail "the log does not name the refused file"
+kill "$volan_pid"; exited "$volan_pid" 10 || e2e_fail "volan does not end"
+volan_pid=""
+[ ! -e "$out/evil.dll" ] || e2e_fail "a file was written outside the program folder"
+after=$(sums "$app")
+changed=$(diff <(echo "$before") <(echo "$after") | grep '^[<>]' |
+  grep -v -e ' \./config/config\.ini$' -e ' \./config/version\.ini$')
+[ -z "$changed" ] || e2e_fail "the program folder changed (bad name): $changed"
+[ "$(ini_section FILES "$app/config/version.ini")" = "$files_before" ] ||
+  e2e_fail "version.ini's [FILES] changed (bad name)"
 step "PASS: screenshots in $out"
 exit 0
