@@ -31,8 +31,6 @@ PKGS=(
   wine32:i386
   # tray and balloon stand-ins on a private bus in the GTK tests
   python3-dbus python3-gi
-  # the end-to-end tests read texts off the screen
-  tesseract-ocr tesseract-ocr-eng
   # tunnels and routes
   openvpn iproute2 openssl iputils-ping procps psmisc curl
   # the dialer protocols on Linux: IKEv2 through strongSwan, PPTP/L2TP/SSTP through pppd
