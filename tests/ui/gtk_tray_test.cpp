@@ -178,8 +178,20 @@ TEST_F(GtkTrayTest, HungNotificationDaemonNeverStallsTheWindow) {
   uitest::PumpGtk(200);
   EXPECT_EQ(Log(held).find("Connected\""), std::string::npos) << "a hidden balloon was sent";
   // One balloon, one reply, one close.
-  const std::string all = Log(held);
+  std::string all = Log(held);
   EXPECT_EQ(all.find("\"held\"", all.find("\"held\"") + 1), std::string::npos) << all;
+
+  // A close the daemon never answers does not hold the window either.
+  tray->ShowBalloon("volan", "Connected");
+  ASSERT_TRUE(WaitLog("\"body\": \"Connected\", \"replaces\": 0", 5000, held)) << Log(held);
+  ASSERT_EQ(kill(holder, SIGUSR1), 0);
+  ASSERT_TRUE(WaitLog("\"event\": \"notify\", \"id\": 43", 5000, held)) << Log(held);
+  uitest::PumpGtk(50);
+  EXPECT_LT(took([&] { tray->HideBalloon(); }), std::chrono::seconds(1));
+  EXPECT_TRUE(WaitLog("\"event\": \"close\", \"id\": 43", 5000, held)) << Log(held);
+  EXPECT_TRUE(served()) << "a posted message waited for the daemon";
+  all = Log(held);
+  EXPECT_EQ(all.find("bad-close"), std::string::npos) << all;
 
   tray.reset();
   wnd.Destroy();

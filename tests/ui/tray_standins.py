@@ -6,7 +6,8 @@ clicks the tray menu entry named on the command line once an item registers.
 
 With --hold it is only a notification daemon that takes the name over from
 the first one and answers no Notify until it gets SIGUSR1 (then each held
-call gets id 42 onwards); the name goes back to the first one when it ends.
+call gets id 42 onwards) and no CloseNotification ever; the name goes back to
+the first one when it ends.
 
 usage: tray_standins.py LOG_FILE MENU_LABEL_TO_CLICK
        tray_standins.py LOG_FILE --hold
@@ -140,6 +141,13 @@ class HeldNotifications(Notifications):
         log(event="held", app=str(app), summary=str(summary), body=str(body),
             replaces=int(replaces))
         self.held.append((int(replaces), str(summary), str(body), reply))
+
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="u", out_signature="",
+                         async_callbacks=("reply", "error"))
+    def CloseNotification(self, nid, reply, error):
+        known = int(nid) in self.shown
+        self.shown.discard(int(nid))
+        log(event="close" if known else "bad-close", id=int(nid))
 
     def release(self):
         for replaces, summary, body, reply in self.held:
