@@ -123,7 +123,12 @@ TEST_F(GtkTrayTest, IndicatorMenuAndBalloonReachTheDesktop) {
                       "/icons/volan-16.png\", \"replaces\": 1}")) << Log();
   tray->HideBalloon();
   EXPECT_TRUE(WaitLog("\"event\": \"close\", \"id\": 1")) << Log();
+  // The balloon goes with the tray.
+  tray->ShowBalloon("volan", "Bye");
+  EXPECT_TRUE(WaitLog("\"event\": \"notify\", \"id\": 2, ")) << Log();
   tray.reset();
+  EXPECT_TRUE(WaitLog("\"event\": \"close\", \"id\": 2")) << Log();
+  EXPECT_EQ(Log().find("bad-close"), std::string::npos) << Log();
   wnd.Destroy();
 }
 

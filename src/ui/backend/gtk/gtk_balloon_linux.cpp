@@ -124,7 +124,13 @@ GtkBalloon::GtkBalloon(std::string appName, std::string icon) : state_(std::make
   state_->icon = std::move(icon);
 }
 
-GtkBalloon::~GtkBalloon() { Hide(); }
+GtkBalloon::~GtkBalloon() {
+  Hide();
+  // The close may be the last thing the program sends before it ends: hand it
+  // to the bus now. This writes to the local socket; it does not wait for the
+  // notification daemon.
+  if (state_->bus) g_dbus_connection_flush_sync(state_->bus, nullptr, nullptr);
+}
 
 void GtkBalloon::Show(const std::string& title, const std::string& text) {
   state_->next.emplace(title, text);

@@ -22,7 +22,7 @@ namespace ui {
 class GtkBalloon {
  public:
   GtkBalloon(std::string appName, std::string icon);
-  ~GtkBalloon();  // hides the balloon
+  ~GtkBalloon();  // hides the balloon (the close is on the bus when it returns)
   GtkBalloon(const GtkBalloon&) = delete;
   GtkBalloon& operator=(const GtkBalloon&) = delete;
 
