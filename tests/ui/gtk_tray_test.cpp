@@ -123,9 +123,11 @@ TEST_F(GtkTrayTest, IndicatorMenuAndBalloonReachTheDesktop) {
                       "/icons/volan-16.png\", \"replaces\": 1}")) << Log();
   tray->HideBalloon();
   EXPECT_TRUE(WaitLog("\"event\": \"close\", \"id\": 1")) << Log();
-  // The balloon goes with the tray.
-  tray->ShowBalloon("volan", "Bye");
-  EXPECT_TRUE(WaitLog("\"event\": \"notify\", \"id\": 2, ")) << Log();
+  // A text that is not UTF-8 (a server name from outside) still shows; the
+  // balloon goes with the tray.
+  tray->ShowBalloon("volan", "Connected to [Hong\xffKong]");
+  EXPECT_TRUE(WaitLog("\"event\": \"notify\", \"id\": 2, \"app\": \"volan\", \"summary\": \"volan\", "
+                      "\"body\": \"Connected to [Hong\\ufffdKong]\"")) << Log();
   tray.reset();
   EXPECT_TRUE(WaitLog("\"event\": \"close\", \"id\": 2")) << Log();
   EXPECT_EQ(Log().find("bad-close"), std::string::npos) << Log();

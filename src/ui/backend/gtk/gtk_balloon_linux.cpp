@@ -37,6 +37,13 @@ struct GtkBalloon::State {
 };
 
 namespace {
+std::string ValidUtf8(const std::string& s) {
+  gchar* valid = g_utf8_make_valid(s.c_str(), -1);
+  std::string out(valid);
+  g_free(valid);
+  return out;
+}
+
 // A reference for a call in flight: the state lives until the reply.
 gpointer Keep(const std::shared_ptr<GtkBalloon::State>& s) {
   return new std::shared_ptr<GtkBalloon::State>(s);
@@ -68,9 +75,10 @@ void GtkBalloon::State::Step(const std::shared_ptr<State>& s) {
     GVariantBuilder actions, hints;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    // D-Bus takes UTF-8 only; a text from outside may be anything.
+    const std::string title = ValidUtf8(s->next->first), text = ValidUtf8(s->next->second);
     GVariant* args = g_variant_new("(susssasa{sv}i)", s->app.c_str(), s->id, s->icon.c_str(),
-                                   s->next->first.c_str(), s->next->second.c_str(), &actions,
-                                   &hints, kExpiresDefault);
+                                   title.c_str(), text.c_str(), &actions, &hints, kExpiresDefault);
     s->next.reset();
     s->hide = false;
     s->busy = true;
@@ -120,8 +128,10 @@ void GtkBalloon::State::OnNotified(GObject* source, GAsyncResult* res, gpointer 
 }
 
 GtkBalloon::GtkBalloon(std::string appName, std::string icon) : state_(std::make_shared<State>()) {
-  state_->app = std::move(appName);
-  state_->icon = std::move(icon);
+  // The icon may be a path in a folder whose name is not UTF-8: the daemon
+  // then shows none rather than the call failing.
+  state_->app = ValidUtf8(appName);
+  state_->icon = ValidUtf8(icon);
 }
 
 GtkBalloon::~GtkBalloon() {
