@@ -147,6 +147,16 @@ TEST_F(GtkTrayTest, HungNotificationDaemonNeverStallsTheWindow) {
           held.c_str(), "--hold", static_cast<char*>(nullptr));
     _exit(127);
   }
+  // Ends with the test, however it ends; the name goes back to the first daemon.
+  struct Reap {
+    pid_t pid;
+    std::string file;
+    ~Reap() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      std::remove(file.c_str());
+    }
+  } reap{holder, held};
   ASSERT_TRUE(WaitLog("\"ready\"", 5000, held)) << "holding daemon did not start";
 
   const uint32_t kTrayMsg = ui::UIMSG_USER + 7, kPing = ui::UIMSG_USER + 8;
@@ -202,9 +212,6 @@ TEST_F(GtkTrayTest, HungNotificationDaemonNeverStallsTheWindow) {
 
   tray.reset();
   wnd.Destroy();
-  kill(holder, SIGTERM);
-  waitpid(holder, nullptr, 0);
-  std::remove(held.c_str());
 }
 
 }  // namespace
