@@ -14,7 +14,7 @@ PKGS=(
   librapidxml-dev libstb-dev nlohmann-json3-dev libutfcpp-dev
   # linux back ends
   libcurl4-openssl-dev libssl-dev libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev
-  libayatana-appindicator3-dev libnotify-dev fonts-noto-cjk
+  libayatana-appindicator3-dev fonts-noto-cjk
   # a private session bus and Secret Service for the stored-password tests
   dbus-daemon gnome-keyring
   # the local service

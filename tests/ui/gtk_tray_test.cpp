@@ -4,11 +4,13 @@
 // display (CI starts Xvfb) and dbus-daemon: fails without them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -56,15 +58,15 @@ class GtkTrayTest : public ::testing::Test {
     if (bus_pid_ > 0) kill(bus_pid_, SIGTERM);
     std::remove(log_.c_str());
   }
-  static std::string Log() {
-    std::ifstream in(log_);
+  static std::string Log(const std::string& file = log_) {
+    std::ifstream in(file);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  static bool WaitLog(const std::string& needle, int ms = 5000) {
+  static bool WaitLog(const std::string& needle, int ms = 5000, const std::string& file = log_) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
       if (ui::CurrentGtk()) ui::CurrentGtk()->Pump();
-      if (Log().find(needle) != std::string::npos) return true;
+      if (Log(file).find(needle) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -114,8 +116,100 @@ TEST_F(GtkTrayTest, IndicatorMenuAndBalloonReachTheDesktop) {
   tray->ShowBalloon("volan", "Connected to Hong Kong");
   EXPECT_TRUE(WaitLog("\"summary\": \"volan\", \"body\": \"Connected to Hong Kong\", \"icon\": \"" +
                       ExeDir() + "/icons/volan-16.png\"")) << Log();
+  // A newer balloon takes the place of the one still up.
+  tray->ShowBalloon("volan", "Disconnected");
+  EXPECT_TRUE(WaitLog("{\"event\": \"notify\", \"id\": 1, \"app\": \"volan\", \"summary\": \"volan\", "
+                      "\"body\": \"Disconnected\", \"icon\": \"" + ExeDir() +
+                      "/icons/volan-16.png\", \"replaces\": 1}")) << Log();
   tray->HideBalloon();
   EXPECT_TRUE(WaitLog("\"event\": \"close\", \"id\": 1")) << Log();
+  // A text that is not UTF-8 (a server name from outside) still shows; the
+  // balloon goes with the tray.
+  tray->ShowBalloon("volan", "Connected to [Hong\xffKong]");
+  EXPECT_TRUE(WaitLog("\"event\": \"notify\", \"id\": 2, \"app\": \"volan\", \"summary\": \"volan\", "
+                      "\"body\": \"Connected to [Hong\\ufffdKong]\"")) << Log();
+  tray.reset();
+  EXPECT_TRUE(WaitLog("\"event\": \"close\", \"id\": 2")) << Log();
+  EXPECT_EQ(Log().find("bad-close"), std::string::npos) << Log();
+  wnd.Destroy();
+}
+
+// A daemon that takes Notify and holds the reply: the window goes on with its
+// messages meanwhile, and what was asked of the balloon is done once the
+// reply comes (the fault: a 25 s wait inside ShowBalloon).
+TEST_F(GtkTrayTest, HungNotificationDaemonNeverStallsTheWindow) {
+  ASSERT_TRUE(ui::CurrentGtk());
+  const std::string held = log_ + ".held";
+  std::remove(held.c_str());
+  const pid_t holder = fork();
+  if (holder == 0) {
+    execl("/usr/bin/python3", "python3", VOLAN_SOURCE_DIR "/tests/ui/tray_standins.py",
+          held.c_str(), "--hold", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Ends with the test, however it ends; the name goes back to the first daemon.
+  struct Reap {
+    pid_t pid;
+    std::string file;
+    ~Reap() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      std::remove(file.c_str());
+    }
+  } reap{holder, held};
+  ASSERT_TRUE(WaitLog("\"ready\"", 5000, held)) << "holding daemon did not start";
+
+  const uint32_t kTrayMsg = ui::UIMSG_USER + 7, kPing = ui::UIMSG_USER + 8;
+  uitest::TestWindow wnd(R"(<Window size="100,100"><Control/></Window>)");
+  int pings = 0;
+  wnd.onMessage = [&](uint32_t msg, ui::MsgParamW, ui::MsgParamL) {
+    if (msg == kPing) ++pings;
+    return msg == kPing;
+  };
+  ASSERT_TRUE(wnd.Create(nullptr, "tray", ui::UIWS_POPUP, 0, 0, 0, 100, 100));
+  auto tray = ui::GetBackend().CreateTrayIcon(wnd, kTrayMsg);
+  ASSERT_TRUE(tray);
+  const auto served = [&] {
+    const int before = pings;
+    ui::GetBackend().Post(wnd, kPing, 0, 0);
+    return uitest::WaitForGtk([&] { return pings > before; }, 100);
+  };
+  // Bounds far below the bus's 25 s timeout: they show a wait, not a speed.
+  const auto took = [](const std::function<void()>& call) {
+    const auto t0 = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::steady_clock::now() - t0;
+  };
+
+  EXPECT_LT(took([&] { tray->ShowBalloon("volan", "Connecting"); }), std::chrono::seconds(1));
+  ASSERT_TRUE(WaitLog("\"event\": \"held\", \"app\": \"volan\", \"summary\": \"volan\", "
+                      "\"body\": \"Connecting\", \"replaces\": 0", 5000, held)) << Log(held);
+  EXPECT_TRUE(served()) << "a posted message waited for the daemon";
+  // Newer balloons wait for the reply; then the hide wins over them.
+  EXPECT_LT(took([&] { tray->ShowBalloon("volan", "Connected"); }), std::chrono::seconds(1));
+  EXPECT_LT(took([&] { tray->HideBalloon(); }), std::chrono::seconds(1));
+  EXPECT_TRUE(served()) << "a posted message waited for the daemon";
+
+  ASSERT_EQ(kill(holder, SIGUSR1), 0);
+  EXPECT_TRUE(WaitLog("\"event\": \"close\", \"id\": 42", 5000, held)) << Log(held);
+  uitest::PumpGtk(200);
+  EXPECT_EQ(Log(held).find("Connected\""), std::string::npos) << "a hidden balloon was sent";
+  // One balloon, one reply, one close.
+  std::string all = Log(held);
+  EXPECT_EQ(all.find("\"held\"", all.find("\"held\"") + 1), std::string::npos) << all;
+
+  // A close the daemon never answers does not hold the window either.
+  tray->ShowBalloon("volan", "Connected");
+  ASSERT_TRUE(WaitLog("\"body\": \"Connected\", \"replaces\": 0", 5000, held)) << Log(held);
+  ASSERT_EQ(kill(holder, SIGUSR1), 0);
+  ASSERT_TRUE(WaitLog("\"event\": \"notify\", \"id\": 43", 5000, held)) << Log(held);
+  uitest::PumpGtk(50);
+  EXPECT_LT(took([&] { tray->HideBalloon(); }), std::chrono::seconds(1));
+  EXPECT_TRUE(WaitLog("\"event\": \"close\", \"id\": 43", 5000, held)) << Log(held);
+  EXPECT_TRUE(served()) << "a posted message waited for the daemon";
+  all = Log(held);
+  EXPECT_EQ(all.find("bad-close"), std::string::npos) << all;
+
   tray.reset();
   wnd.Destroy();
 }

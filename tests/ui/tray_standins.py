@@ -4,9 +4,16 @@ the session bus the test made: owns org.kde.StatusNotifierWatcher and
 org.freedesktop.Notifications, logs what the program does as JSON lines, and
 clicks the tray menu entry named on the command line once an item registers.
 
+With --hold it is only a notification daemon that takes the name over from
+the first one and answers no Notify until it gets SIGUSR1 (then each held
+call gets id 42 onwards) and no CloseNotification ever; the name goes back to
+the first one when it ends.
+
 usage: tray_standins.py LOG_FILE MENU_LABEL_TO_CLICK
+       tray_standins.py LOG_FILE --hold
 """
 import json
+import signal
 import sys
 
 import dbus
@@ -80,20 +87,34 @@ class Watcher(dbus.service.Object):
 
 
 class Notifications(dbus.service.Object):
-    def __init__(self, bus):
+    def __init__(self, bus, first_id=1):
         super().__init__(bus, "/org/freedesktop/Notifications")
-        self.next = 0
+        self.next = first_id
+        self.shown = set()
+
+    def take_id(self, replaces):
+        # A balloon that is still up is replaced in place and keeps its id.
+        if replaces in self.shown:
+            return replaces
+        nid = self.next
+        self.next += 1
+        self.shown.add(nid)
+        return nid
 
     @dbus.service.method("org.freedesktop.Notifications", in_signature="susssasa{sv}i",
                          out_signature="u")
     def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
-        self.next += 1
-        log(event="notify", id=self.next, app=str(app), summary=str(summary), body=str(body),
-            icon=str(icon))
-        return dbus.UInt32(self.next)
+        nid = self.take_id(int(replaces))
+        log(event="notify", id=nid, app=str(app), summary=str(summary), body=str(body),
+            icon=str(icon), replaces=int(replaces))
+        return dbus.UInt32(nid)
 
     @dbus.service.method("org.freedesktop.Notifications", in_signature="u", out_signature="")
     def CloseNotification(self, nid):
+        if int(nid) not in self.shown:
+            log(event="bad-close", id=int(nid))
+            raise dbus.exceptions.DBusException("no such notification")
+        self.shown.discard(int(nid))
         log(event="close", id=int(nid))
 
     @dbus.service.method("org.freedesktop.Notifications", in_signature="", out_signature="as")
@@ -106,10 +127,46 @@ class Notifications(dbus.service.Object):
         return ("standin", "volan-tests", "1", "1.2")
 
 
+class HeldNotifications(Notifications):
+    """Takes Notify and answers only on SIGUSR1."""
+
+    def __init__(self, bus):
+        super().__init__(bus, first_id=42)
+        self.held = []
+        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, self.release)
+
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="susssasa{sv}i",
+                         out_signature="u", async_callbacks=("reply", "error"))
+    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout, reply, error):
+        log(event="held", app=str(app), summary=str(summary), body=str(body),
+            replaces=int(replaces))
+        self.held.append((int(replaces), str(summary), str(body), reply))
+
+    @dbus.service.method("org.freedesktop.Notifications", in_signature="u", out_signature="",
+                         async_callbacks=("reply", "error"))
+    def CloseNotification(self, nid, reply, error):
+        known = int(nid) in self.shown
+        self.shown.discard(int(nid))
+        log(event="close" if known else "bad-close", id=int(nid))
+
+    def release(self):
+        for replaces, summary, body, reply in self.held:
+            nid = self.take_id(replaces)
+            log(event="notify", id=nid, summary=summary, body=body, replaces=replaces)
+            reply(dbus.UInt32(nid))
+        self.held = []
+        return True
+
+
 DBusGMainLoop(set_as_default=True)
 bus = dbus.SessionBus()
-keep = [dbus.service.BusName("org.kde.StatusNotifierWatcher", bus),
-        dbus.service.BusName("org.freedesktop.Notifications", bus)]
-objs = [Watcher(bus), Notifications(bus)]
+if CLICK == "--hold":
+    keep = [dbus.service.BusName("org.freedesktop.Notifications", bus, replace_existing=True,
+                                 do_not_queue=True)]
+    objs = [HeldNotifications(bus)]
+else:
+    keep = [dbus.service.BusName("org.kde.StatusNotifierWatcher", bus),
+            dbus.service.BusName("org.freedesktop.Notifications", bus, allow_replacement=True)]
+    objs = [Watcher(bus), Notifications(bus)]
 log(event="ready")
 GLib.MainLoop().run()

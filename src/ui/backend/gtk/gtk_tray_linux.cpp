@@ -1,12 +1,12 @@
 // The tray on GTK: an indicator (StatusNotifierItem through
 // libayatana-appindicator) with its menu, and balloons as desktop
-// notifications (libnotify). Main thread.
+// notifications (gtk_balloon_linux.h). Main thread.
 #include <libayatana-appindicator/app-indicator.h>
-#include <libnotify/notify.h>
 
 #include <string>
 
 #include "ui/backend/gtk/gtk_backend_linux.h"
+#include "ui/backend/gtk/gtk_balloon_linux.h"
 #include "ui/core/window_wnd.h"
 
 namespace ui {
@@ -41,7 +41,7 @@ std::string NoteIcon(int id) {
 class GtkTray : public TrayIcon {
  public:
   GtkTray(GtkBackend& backend, WindowWnd& wnd, uint32_t callbackMsg)
-      : backend_(backend), wnd_(wnd), callback_(callbackMsg) {
+      : backend_(backend), wnd_(wnd), callback_(callbackMsg), balloon_("volan", NoteIcon(16)) {
     static int serial = 0;
     const std::string id = "volan-" + std::to_string(++serial);
     indicator_ = app_indicator_new(id.c_str(), IconName(16).c_str(),
@@ -54,7 +54,6 @@ class GtkTray : public TrayIcon {
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
   }
   ~GtkTray() override {
-    HideBalloon();
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
     g_object_unref(indicator_);
     gtk_widget_destroy(menu_);
@@ -68,21 +67,9 @@ class GtkTray : public TrayIcon {
     app_indicator_set_title(indicator_, text.c_str());
   }
   void ShowBalloon(const std::string& title, const std::string& text) override {
-    if (!notify_is_initted() && !notify_init("volan")) return;
-    HideBalloon();
-    note_ = notify_notification_new(title.c_str(), text.c_str(), NoteIcon(16).c_str());
-    notify_notification_set_timeout(note_, NOTIFY_EXPIRES_DEFAULT);
-    if (!notify_notification_show(note_, nullptr)) {
-      g_object_unref(note_);
-      note_ = nullptr;
-    }
+    balloon_.Show(title, text);
   }
-  void HideBalloon() override {
-    if (!note_) return;
-    notify_notification_close(note_, nullptr);
-    g_object_unref(note_);
-    note_ = nullptr;
-  }
+  void HideBalloon() override { balloon_.Hide(); }
   void SetMenu(const MenuItems& items) override {
     GList* old = gtk_container_get_children(GTK_CONTAINER(menu_));
     for (GList* it = old; it; it = it->next) gtk_widget_destroy(GTK_WIDGET(it->data));
@@ -110,7 +97,7 @@ class GtkTray : public TrayIcon {
   uint32_t callback_;
   AppIndicator* indicator_ = nullptr;
   GtkWidget* menu_ = nullptr;
-  NotifyNotification* note_ = nullptr;
+  GtkBalloon balloon_;  // hidden when the tray goes
 };
 
 }  // namespace
