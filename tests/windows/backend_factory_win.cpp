@@ -105,18 +105,21 @@ class Win32TestBackend : public TestBackend {
       if (LoadCursorW(nullptr, MAKEINTRESOURCEW(id)) == now) return shape;
     return ui::CursorShape::Arrow;
   }
+  struct TipSearch {
+    HWND owner, tip;
+  };
+  // A plain function: a lambda has no stdcall conversion on i686.
+  static BOOL CALLBACK FindTip(HWND h, LPARAM l) {
+    auto* f = reinterpret_cast<TipSearch*>(l);
+    wchar_t cls[64] = {};
+    GetClassNameW(h, cls, 64);
+    if (GetWindow(h, GW_OWNER) == f->owner && lstrcmpiW(cls, TOOLTIPS_CLASSW) == 0) f->tip = h;
+    return f->tip == nullptr;
+  }
   std::string ToolTip(ui::WindowWnd& wnd) override {
     // The tool tip control the window made, owned by it.
-    struct Find {
-      HWND owner, tip;
-    } find{HwndOf(wnd), nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), [](HWND h, LPARAM l) -> BOOL {
-      auto* f = reinterpret_cast<Find*>(l);
-      wchar_t cls[64] = {};
-      GetClassNameW(h, cls, 64);
-      if (GetWindow(h, GW_OWNER) == f->owner && lstrcmpiW(cls, TOOLTIPS_CLASSW) == 0) f->tip = h;
-      return f->tip == nullptr;
-    }, reinterpret_cast<LPARAM>(&find));
+    TipSearch find{HwndOf(wnd), nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindTip, reinterpret_cast<LPARAM>(&find));
     if (!find.tip) return "";
     wchar_t text[256] = {};
     TTTOOLINFOW ti{};
