@@ -208,7 +208,8 @@ ras_failed=$(text_of str_rasservicefail)
 [ -n "$ras_failed" ] || fail "no str_rasservicefail text in eng.lng"
 click_at "$main" 366 501                  # btnProtocol, beside "curtype"
 chooser=""
-for _ in $(seq 50); do chooser=$(sized 150 239) && break; sleep 0.2; done
+# As tall as its rows (14 + 25 each): PPTP, OVPN-UDP and Automatic.
+for _ in $(seq 50); do chooser=$(sized 150 89) && break; sleep 0.2; done
 [ -n "$chooser" ] || fail "no protocol chooser"
 shot 6-protocols
 click_at "$chooser" 50 18                 # the node's first protocol: PPTP
