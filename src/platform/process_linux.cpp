@@ -67,27 +67,36 @@ struct CloneArgs {
 };
 
 // Runs on its own stack in the parent's memory, while the parent waits:
-// only plain system calls, no allocation, no locks.
+// raw system calls only (no allocation, no locks, and nothing a sanitizer
+// intercepts and would account to the parent thread), as posix_spawn does.
 __attribute__((no_sanitize("address", "thread", "undefined"))) int ChildSide(void* p) {
   auto* a = static_cast<CloneArgs*>(p);
-  sigset_t none;
-  sigemptyset(&none);
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  setsid();
+  // The kernel's sigaction layout; zero is SIG_DFL with no flags.
+  struct {
+    void* handler;
+    unsigned long flags;
+    void* restorer;
+    unsigned long mask;
+  } dfl{};
+  for (int sig = 1; sig < NSIG; ++sig)
+    syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
+  unsigned long none = 0;
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+  syscall(SYS_setsid);
   if (a->endWithStarter) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGTERM, 0, 0, 0);
     // The starter may have gone between the clone and the prctl.
-    if (getppid() != a->parent) _exit(127);
+    if (syscall(SYS_getppid) != a->parent) syscall(SYS_exit_group, 127);
   }
-  for (int target = 0; target < a->count; ++target) dup2(a->sources[target], target);
+  // The sources sit at 10 and above, never on their targets.
+  for (int target = 0; target < a->count; ++target)
+    syscall(SYS_dup3, a->sources[target], target, 0);
   // Everything else closes at the exec.
   syscall(SYS_close_range, a->count, ~0U, kCloseRangeCloexec);
-  execve(a->program, a->argv, environ);
-  a->execErrno = errno ? errno : ENOEXEC;
-  _exit(127);
+  long rc = syscall(SYS_execve, a->program, a->argv, environ);
+  a->execErrno = rc < 0 && errno ? errno : ENOEXEC;
+  syscall(SYS_exit_group, 127);
+  return 127;
 }
 
 // The start with a child set-up posix_spawn cannot do: the parent-death
