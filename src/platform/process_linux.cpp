@@ -6,6 +6,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -34,7 +37,7 @@ int DecodeStatus(int status) {
 constexpr unsigned kCloseRangeCloexec = 1u << 2;  // CLOSE_RANGE_CLOEXEC
 
 // The program path for execve: a name without '/' looked up in PATH (done
-// before the fork: only async-signal-safe calls may follow it).
+// before the clone: the child side may not allocate).
 std::string SearchPath(const std::string& name) {
   const char* path = getenv("PATH");
   std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -51,72 +54,106 @@ std::string SearchPath(const std::string& name) {
   return name;
 }
 
+// What the child side of CloneChild needs, prepared by the parent: the
+// child shares the parent's memory and may not allocate.
+struct CloneArgs {
+  const char* program;
+  char* const* argv;
+  int sources[4];
+  int count;
+  bool endWithStarter;
+  pid_t parent;
+  int execErrno;  // set by the child when the exec failed
+};
+
+// Runs on its own stack in the parent's memory, while the parent waits:
+// raw system calls only (no allocation, no locks, and nothing a sanitizer
+// intercepts and would account to the parent thread), as posix_spawn does.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int ChildSide(void* p) {
+  auto* a = static_cast<CloneArgs*>(p);
+  // The kernel's sigaction layout; zero is SIG_DFL with no flags.
+  struct {
+    void* handler;
+    unsigned long flags;
+    void* restorer;
+    unsigned long mask;
+  } dfl{};
+  for (int sig = 1; sig < NSIG; ++sig)
+    syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
+  unsigned long none = 0;
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+  syscall(SYS_setsid);
+  if (a->endWithStarter) {
+    syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGTERM, 0, 0, 0);
+    // The starter may have gone between the clone and the prctl.
+    if (syscall(SYS_getppid) != a->parent) syscall(SYS_exit_group, 127);
+  }
+  // The sources sit at 10 and above, never on their targets.
+  for (int target = 0; target < a->count; ++target)
+    syscall(SYS_dup3, a->sources[target], target, 0);
+  // Everything else closes at the exec.
+  syscall(SYS_close_range, a->count, ~0U, kCloseRangeCloexec);
+  long rc = syscall(SYS_execve, a->program, a->argv, environ);
+  a->execErrno = rc < 0 && errno ? errno : ENOEXEC;
+  syscall(SYS_exit_group, 127);
+  return 127;
+}
+
 // The start with a child set-up posix_spawn cannot do: the parent-death
-// signal and a fourth descriptor. A fork (not a vfork): the child runs only
-// async-signal-safe calls, on descriptors prepared before the fork.
-pid_t ForkChild(const std::string& program, char* const* argv, const ChildStdio& stdio,
-                int* error) {
+// signal and a fourth descriptor. Like posix_spawn it does not copy this
+// process (a fork of a program with a large memory costs milliseconds, and
+// the child throws the copy away at its exec): the child runs in our memory
+// until its exec, and this thread waits for that.
+pid_t CloneChild(const std::string& program, char* const* argv, const ChildStdio& stdio,
+                 int* error) {
+  CloneArgs a{};
+  a.program = program.c_str();
+  a.argv = argv;
+  a.endWithStarter = stdio.endWithStarter;
+  a.parent = getpid();
   // Every descriptor the child gets, moved above the targets first so that
   // no dup2 overwrites a source still needed.
-  int sources[4] = {-1, -1, -1, -1};
   const PipeEnd* ends[4] = {stdio.in, stdio.out, stdio.err, stdio.fd3};
-  int count = stdio.fd3 && stdio.fd3->Valid() ? 4 : 3;
+  a.count = stdio.fd3 && stdio.fd3->Valid() ? 4 : 3;
   bool ok = true;
-  for (int target = 0; target < count; ++target) {
+  for (int target = 0; target < 4; ++target) a.sources[target] = -1;
+  for (int target = 0; target < a.count; ++target) {
     const PipeEnd* e = ends[target];
     int fd = e && e->Valid()
                  ? fcntl(static_cast<int>(e->Native()), F_DUPFD_CLOEXEC, 10)
                  : open("/dev/null", (target == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
     if (fd < 0) ok = false;
-    sources[target] = fd;
+    a.sources[target] = fd;
   }
-  int report[2] = {-1, -1};
-  if (ok && pipe2(report, O_CLOEXEC) != 0) ok = false;
+  constexpr size_t kStack = 64 * 1024;
+  void* stack = ok ? mmap(nullptr, kStack, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0)
+                   : MAP_FAILED;
   pid_t pid = -1;
-  const pid_t parent = getpid();
-  if (ok) pid = fork();
-  if (pid == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    setsid();
-    if (stdio.endWithStarter) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      // The starter may have gone between the fork and the prctl.
-      if (getppid() != parent) _exit(127);
-    }
-    for (int target = 0; target < count; ++target) dup2(sources[target], target);
-    // Everything else closes at the exec; the report pipe stays open until
-    // then, for an exec failure.
-    syscall(SYS_close_range, count, ~0U, kCloseRangeCloexec);
-    execve(program.c_str(), argv, environ);
-    int e = errno;
-    ssize_t w = write(report[1], &e, sizeof e);
-    (void)w;
-    _exit(127);
+  int cloneErrno = ok ? 0 : EMFILE;
+  if (stack != MAP_FAILED) {
+    // No handler of ours may run in the child while it shares our memory.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pid = clone(ChildSide, static_cast<char*>(stack) + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD,
+                &a);
+    cloneErrno = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    munmap(stack, kStack);
+  } else if (ok) {
+    cloneErrno = errno;
   }
-  const int forkErrno = errno;
-  for (int fd : sources)
+  for (int fd : a.sources)
     if (fd >= 0) ::close(fd);
-  if (report[1] >= 0) ::close(report[1]);
   if (pid < 0) {
-    *error = ok ? forkErrno : EMFILE;
-    if (report[0] >= 0) ::close(report[0]);
+    *error = cloneErrno;
     return -1;
   }
-  int childErrno = 0;
-  ssize_t n;
-  do {
-    n = read(report[0], &childErrno, sizeof childErrno);
-  } while (n < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof childErrno)) {
+  if (a.execErrno != 0) {
     int status;
     waitpid(pid, &status, 0);
-    *error = childErrno;
+    *error = a.execErrno;
     return -1;
   }
   return pid;
@@ -196,12 +233,12 @@ ChildProcess StartHiddenChild(const std::string& commandLine, const ChildStdio& 
 
   // posix_spawn copies the ends in order, so an end that is itself one of
   // the standard descriptors (a helper handing on its own output) could be
-  // overwritten before it is copied; ForkChild moves them out of the way.
+  // overwritten before it is copied; CloneChild moves them out of the way.
   bool standardSource = false;
   for (const PipeEnd* e : {stdio.in, stdio.out, stdio.err})
     if (e && e->Valid() && e->Native() < 3) standardSource = true;
   if (stdio.endWithStarter || (stdio.fd3 && stdio.fd3->Valid()) || standardSource) {
-    pid_t pid = ForkChild(search ? SearchPath(program) : program, argv.data(), stdio, error);
+    pid_t pid = CloneChild(search ? SearchPath(program) : program, argv.data(), stdio, error);
     if (pid < 0) return {};
     int pidfd = PidfdOpen(pid);
     if (pidfd < 0) {

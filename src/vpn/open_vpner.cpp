@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -161,7 +162,13 @@ bool OpenVpner::WriteClientConfig() {
       openvpn::EditClientConfig(DropCarriageReturns(*text), vpnType,
                                 platform::Utf8ToAnsi(serverAddress), platform::Utf8ToAnsi(servicePort));
   client += '\n';
-  return platform::WriteFileBytes(OpenVpnDir() + "client.ovpn", client);
+  // Rewritten only when it changed: the write sits between Connect and
+  // OpenVPN's start, and a file truncated and rewritten may be flushed to
+  // disk on close.
+  const std::string clientPath = OpenVpnDir() + "client.ovpn";
+  std::optional<std::string> current = platform::ReadFileBytes(clientPath, kMaxTemplate + 2);
+  if (current && *current == client) return true;
+  return platform::WriteFileBytes(clientPath, client);
 }
 
 bool OpenVpner::StartFailed() {
@@ -208,7 +215,10 @@ bool OpenVpner::StartOpenVpn() {
     attempt = ++watched_;
   }
   StartWorker([this, attempt] { WatchAttempt(attempt); });
-  AppendOpenVpnLog("Openvpn Connect...", true);
+  // Open for the whole attempt: one line at a time arrives while OpenVPN
+  // starts, and opening the file for each costs more than the line.
+  std::ofstream log = OpenOpenVpnLog();
+  log << "Openvpn Connect..." << std::flush;
   std::string chunk;
   std::string held;  // output that may be the start of a prompt
   while (child->ReadOutput(&chunk)) {
@@ -230,10 +240,11 @@ bool OpenVpner::StartOpenVpn() {
                                   openvpn::MarkerStartAtEnd(text, kPasswordPrompt));
       held = text.substr(text.size() - keep);
       text.resize(text.size() - keep);
-      if (!text.empty()) AppendOpenVpnLog(text, false);
+      if (!text.empty()) log << text << std::flush;
     }
   }
-  if (!held.empty()) AppendOpenVpnLog(held, false);
+  if (!held.empty()) log << held << std::flush;
+  log.close();
   // Collect OpenVPN before telling anyone, so a reconnect never meets it.
   child.reset();
   EndWatch();
@@ -319,13 +330,11 @@ void OpenVpner::OnOpenVpnExit() {
   connectMark = Mark::None;
 }
 
-void OpenVpner::AppendOpenVpnLog(std::string_view bytes, bool fresh) {
-  const std::string path = ExeDir() + "openvpn.log";
-  // A copy for the user to read; the connection does not depend on it.
-  if (fresh)
-    (void)platform::WriteFileBytes(path, bytes);
-  else
-    (void)platform::AppendFileBytes(path, bytes);
+std::ofstream OpenVpner::OpenOpenVpnLog() {
+  // A copy for the user to read; the connection does not depend on it, so a
+  // log that cannot be opened just stays unwritten.
+  return std::ofstream(platform::U8Path(ExeDir() + "openvpn.log"),
+                       std::ios::binary | std::ios::trunc);
 }
 
 std::string OpenVpner::ConnectMark() const {

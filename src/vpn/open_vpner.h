@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,8 +60,8 @@ class OpenVpner : public Connector {
   void StopOpenVpn();
   // OpenVPN has ended: withdraws the route set and reports the outcome.
   void OnOpenVpnExit();
-  // Writes to "openvpn.log" beside the program, starting afresh or appending.
-  static void AppendOpenVpnLog(std::string_view bytes, bool fresh);
+  // "openvpn.log" beside the program, emptied, for one attempt's output.
+  static std::ofstream OpenOpenVpnLog();
 
   // "" while an attempt is under way or nothing ran, "true" once OpenVPN
   // completed its start, "false" after the user's Disconnect.
