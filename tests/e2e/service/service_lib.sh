@@ -24,26 +24,7 @@ step() {
 }
 note() { step "$*"; }
 
-# The inverse of the client's URL-value decoding: each byte enciphered with
-# the running key, then written as a pair of letters or digits whose
-# (c0 * 31 + c1 + 96) mod 256 gives it back.
-stored_url() {
-  python3 - "$1" <<'PY'
-import sys
-url = sys.argv[1].encode()
-def alnum(c): return 48 <= c <= 57 or 65 <= c <= 90 or 97 <= c <= 122
-s, out = 7329, ""
-for ch in url:
-    b = ch ^ ((s >> 8) & 0xFF)
-    s = ((s + (b - 256 if b > 127 else b)) * 76943 + 52817) % (1 << 32)
-    for c0 in range(48, 123):
-        c1 = (b - 96 - c0 * 31) % 256
-        if alnum(c0) and alnum(c1):
-            out += chr(c0) + chr(c1)
-            break
-print(out)
-PY
-}
+stored_url() { python3 "$src/tests/e2e/stored_url.py" "$1"; }
 
 write_version_ini() {
   local version="$1" login="$2"; shift 2

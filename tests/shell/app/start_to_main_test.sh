@@ -12,12 +12,8 @@
 set -u
 volan="$1"; devservice="$2"; skin="$3"; src="$4"; out="$5"
 
-need() {
-  if [ -n "${CI:-}" ] && [ "${CI}" != 0 ] && [ "${CI}" != false ]; then
-    echo "FAIL: $1" >&2; exit 1
-  fi
-  echo "SKIP: $1" >&2; exit 77
-}
+. "$src/tests/e2e/e2e_common.sh"
+need() { e2e_need "$@"; }
 [ -n "${DISPLAY:-}" ] || need "no X display"
 command -v xdotool >/dev/null || need "xdotool is not installed"
 command -v import >/dev/null || need "ImageMagick's import is not installed"
@@ -41,23 +37,7 @@ case "$port" in *[!0-9]*|"") fail "devservice did not start: $(cat "$out/devserv
 service="http://127.0.0.1:$port"
 
 # The stored form of a URL, as the service's own version files hold it.
-stored() {
-  python3 - "$1" <<'EOF'
-import sys
-url = sys.argv[1].encode()
-def alnum(c): return 48 <= c <= 57 or 65 <= c <= 90 or 97 <= c <= 122
-s, out = 7329, ""
-for ch in url:
-    b = ch ^ ((s >> 8) & 0xFF)
-    s = ((s + (b - 256 if b > 127 else b)) * 76943 + 52817) % (1 << 32)
-    for c0 in range(48, 123):
-        c1 = (b - 96 - c0 * 31) % 256
-        if alnum(c0) and alnum(c1):
-            out += chr(c0) + chr(c1)
-            break
-print(out)
-EOF
-}
+stored() { python3 "$src/tests/e2e/stored_url.py" "$1"; }
 
 # A program folder installed at volan.exe 2.0.4.0706, checking `$1`.
 install() {

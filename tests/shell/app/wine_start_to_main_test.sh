@@ -14,12 +14,8 @@
 set -u
 deploy="$1"; devservice="$2"; src="$3"; out="$4"; build="$5"
 
-need() {
-  if [ -n "${CI:-}" ] && [ "${CI}" != 0 ] && [ "${CI}" != false ]; then
-    echo "FAIL: $1" >&2; exit 1
-  fi
-  echo "SKIP: $1" >&2; exit 77
-}
+. "$src/tests/e2e/e2e_common.sh"
+need() { e2e_need "$@"; }
 . "$src/scripts/wine-env.sh" "$build"
 # Its own prefix: the font replacement below stays out of the other tests'.
 export WINEPREFIX="$build/wineprefix-e2e"
@@ -82,23 +78,10 @@ seen() { curl -fsS "$service/_seen/$1"; }
 # version file naming the devservice (URLs in their stored form).
 cp -a "$deploy" "$app" || fail "cannot copy $deploy"
 printf '[Setting]\r\nlanguage=eng\r\n' >"$app/config/config.ini"
-python3 - "$service" >"$app/config/version.ini" <<'EOF' || fail "cannot write version.ini"
-import sys
-def stored(url):
-    s, out = 7329, ""
-    for ch in url.encode():
-        b = ch ^ ((s >> 8) & 0xFF)
-        s = ((s + (b - 256 if b > 127 else b)) * 76943 + 52817) % (1 << 32)
-        for c0 in range(48, 123):
-            c1 = (b - 96 - c0 * 31) % 256
-            if chr(c0).isalnum() and chr(c1).isalnum() and c0 < 128 and c1 < 128:
-                out += chr(c0) + chr(c1)
-                break
-    return out
-svc = sys.argv[1]
-sys.stdout.write("[URL]\r\nversionURL=%s\r\nloginURL=%s\r\n[FILES]\r\nvolan.exe=2.0.4.0706\r\n"
-                 % (stored(svc + "/site/version/noupdate.ini"), stored(svc + "/login.php")))
-EOF
+{
+  printf '[URL]\r\nversionURL=%s\r\nloginURL=%s\r\n[FILES]\r\nvolan.exe=2.0.4.0706\r\n' \
+    $(python3 "$src/tests/e2e/stored_url.py" "$service/site/version/noupdate.ini" "$service/login.php")
+} >"$app/config/version.ini" || fail "cannot write version.ini"
 # A text of the program's English language file (UTF-16).
 text_of() {
   python3 - "$app/language/eng.lng" "$1" <<'EOF'
