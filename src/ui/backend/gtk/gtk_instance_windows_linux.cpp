@@ -16,19 +16,37 @@ namespace ui {
 namespace {
 
 // A window may vanish between the listing and the question: not fatal here.
+// Xlib's error handler is the whole process's (GDK's own stands there), so
+// ours stands only while we ask, and every reply is in before it goes.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+class QuietXErrors {
+ public:
+  explicit QuietXErrors(Display* dpy) : dpy_(dpy), old_(XSetErrorHandler(IgnoreXError)) {}
+  ~QuietXErrors() {
+    XSync(dpy_, False);
+    XSetErrorHandler(old_);
+  }
+  QuietXErrors(const QuietXErrors&) = delete;
+  QuietXErrors& operator=(const QuietXErrors&) = delete;
+
+ private:
+  Display* dpy_;
+  XErrorHandler old_;
+};
 
 class X11InstanceWindows : public platform::InstanceWindows {
  public:
-  X11InstanceWindows() : dpy_(XOpenDisplay(nullptr)) {
-    if (dpy_) XSetErrorHandler(IgnoreXError);
-  }
+  X11InstanceWindows() = default;
   ~X11InstanceWindows() override {
     if (dpy_) XCloseDisplay(dpy_);
   }
 
   platform::ForeignWindow Find(std::string_view className) override {
+    // Only a second copy asks: the first one never opens this connection.
+    if (!dpy_) dpy_ = XOpenDisplay(nullptr);
     if (!dpy_) return {};
+    QuietXErrors quiet(dpy_);
     return platform::ForeignWindow{Search(DefaultRootWindow(dpy_), className, 2)};
   }
   void ShowNormal(platform::ForeignWindow w) override { Send(w, kInstanceShowNormal); }
@@ -57,6 +75,7 @@ class X11InstanceWindows : public platform::InstanceWindows {
 
   void Send(platform::ForeignWindow w, long what) {
     if (!dpy_ || !w) return;
+    QuietXErrors quiet(dpy_);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = static_cast<Window>(w.id);
@@ -64,10 +83,9 @@ class X11InstanceWindows : public platform::InstanceWindows {
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = what;
     XSendEvent(dpy_, ev.xclient.window, False, NoEventMask, &ev);
-    XSync(dpy_, False);
   }
 
-  Display* dpy_;
+  Display* dpy_ = nullptr;
 };
 
 }  // namespace
