@@ -25,11 +25,7 @@ command -v tesseract >/dev/null || e2e_need "tesseract is not installed (scripts
 . "$src/scripts/lib/stage.sh"
 . "$src/scripts/lib/xdrive.sh"
 . "$src/tests/e2e/service/service_lib.sh"
-eval "orig_$(declare -f e2e_fail)"
-e2e_fail() { diagnose; orig_e2e_fail "$@"; }
-stage_name=bad_input
-rm -rf "$out_arg"
-stage_init "$src" "$build" "$out_arg"
+svc_begin bad_input
 svc_private_netns
 stage_xvfb
 

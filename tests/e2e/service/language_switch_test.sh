@@ -14,11 +14,7 @@ tesseract --list-langs 2>/dev/null | grep -qx chi_sim ||
 . "$src/scripts/lib/stage.sh"
 . "$src/scripts/lib/xdrive.sh"
 . "$src/tests/e2e/service/service_lib.sh"
-eval "orig_$(declare -f e2e_fail)"
-e2e_fail() { diagnose; orig_e2e_fail "$@"; }
-stage_name=language_switch
-rm -rf "$out_arg"
-stage_init "$src" "$build" "$out_arg"
+svc_begin language_switch
 stage_xvfb
 stage_data "$out/data.json" carol carol2026 6
 stage_devservice "$out/data.json"

@@ -17,6 +17,9 @@
 #   sums <dir>                     the checksum of every file under <dir>
 #   press_at <window> <x> <y>      click_at, the pointer moved away first
 #   step <message>                 a timed progress line
+#   svc_begin <name>               a fresh run folder ($out_arg) staged by
+#                                  stage_init; a failure first shows this
+#                                  run's state (diagnose)
 
 svc_t0=$(date +%s.%N)
 step() {
@@ -116,4 +119,12 @@ diagnose() {
   xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r w; do
     echo "window $w: $(xdotool getwindowname "$w" 2>/dev/null)" >&2
   done
+}
+
+svc_begin() {
+  eval "orig_$(declare -f e2e_fail)"
+  e2e_fail() { diagnose; orig_e2e_fail "$@"; }
+  stage_name=$1
+  rm -rf "$out_arg"
+  stage_init "$src" "$build" "$out_arg"
 }

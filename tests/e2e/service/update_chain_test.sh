@@ -20,11 +20,7 @@ tesseract --list-langs 2>/dev/null | grep -qx chi_sim ||
 . "$src/scripts/lib/stage.sh"
 . "$src/scripts/lib/xdrive.sh"
 . "$src/tests/e2e/service/service_lib.sh"
-eval "orig_$(declare -f e2e_fail)"
-e2e_fail() { diagnose; orig_e2e_fail "$@"; }
-stage_name=update_chain
-rm -rf "$out_arg"
-stage_init "$src" "$build" "$out_arg"
+svc_begin update_chain
 [ -x "$build/deploy/update" ] || e2e_fail "$build/deploy/update is missing: build the update program"
 stage_xvfb
 stage_data "$out/data.json" carol carol2026 4
